@@ -1,0 +1,15 @@
+# quillex_warnings(<target>): the project's warning set, as errors when asked to.
+function(quillex_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4)
+    if(QUILLEX_WARNINGS_AS_ERRORS)
+      target_compile_options(${target} PRIVATE /WX)
+    endif()
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                              -Wno-sign-conversion)
+    if(QUILLEX_WARNINGS_AS_ERRORS)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+  endif()
+endfunction()

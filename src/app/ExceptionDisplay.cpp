@@ -1,0 +1,21 @@
+#include "app/ExceptionDisplay.h"
+
+#include <QMessageBox>
+
+#include "core/BuildInfo.h"
+
+namespace quillex {
+
+QString ExceptionDisplayText(const QString& message) {
+  return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
+}
+
+void ShowExceptionDisplay(QWidget* parent, const QString& message) {
+  QMessageBox box(QMessageBox::Critical,
+                  QString::fromUtf8(ProgramTitle.data(), static_cast<qsizetype>(ProgramTitle.size())),
+                  ExceptionDisplayText(message), QMessageBox::Ok, parent);
+  box.setObjectName(QStringLiteral("ExceptionDisplay"));
+  box.exec();
+}
+
+}  // namespace quillex

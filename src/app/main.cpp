@@ -1,0 +1,19 @@
+// Program entry: no arguments, no settings; the current directory is the utility's
+// folder (it holds Kernel/ and Tool/).
+#include <QApplication>
+#include <exception>
+
+#include "app/ExceptionDisplay.h"
+#include "app/MainForm.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  try {
+    quillex::TMainForm mainForm;
+    mainForm.show();
+    app.exec();
+  } catch (const std::exception& error) {
+    quillex::ShowExceptionDisplay(nullptr, QString::fromUtf8(error.what()));
+  }
+  return 0;
+}

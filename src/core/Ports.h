@@ -1,0 +1,44 @@
+// The ways a command reaches the person at the screen. The Qt shell implements them;
+// tests implement them with recorders. Commands never include Qt.
+#pragma once
+
+#include <string>
+
+namespace quillex {
+
+enum class BoxIcon { None, Error, Warning, Information };
+
+// The window's message boxes and the event pump that keeps it alive while a tool runs.
+// Later commands add the questions they need (yes/no, remote-target choice, ...).
+class Ui {
+ public:
+  virtual ~Ui() = default;
+
+  // A modal box with one OK button.
+  virtual void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
+
+  // Dispatch pending window events once and return. Called between short waits while a
+  // tool runs, so the window repaints, the status timer ticks and clicks are handled.
+  virtual void PumpEvents() = 0;
+
+  // A tool has started or ended; the window shows what runs and for how long.
+  virtual void ToolStarted(const std::string& toolName) { (void)toolName; }
+  virtual void ToolFinished() {}
+};
+
+// A log pane: the system only ever appends whole lines to it.
+class LogPane {
+ public:
+  virtual ~LogPane() = default;
+  virtual void Append(const std::string& line) = 0;
+};
+
+// Appends `line` when a pane is given; operations log nothing without one.
+inline void Log(LogPane* pane, const std::string& line) {
+  if (pane != nullptr) pane->Append(line);
+}
+
+// The usual failure box: caption "Error", error icon, OK.
+inline void ShowError(Ui& ui, const std::string& text) { ui.ShowMessage(text, "Error", BoxIcon::Error); }
+
+}  // namespace quillex

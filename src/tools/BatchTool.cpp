@@ -1,0 +1,33 @@
+#include "tools/BatchTool.h"
+
+#include <system_error>
+
+#include "platform/files.h"
+#include "tools/RunTool.h"
+
+namespace quillex {
+
+BatchToolRun RunBatchTool(AppContext& ctx, const BatchTool& tool, const std::string& args) {
+  BatchToolRun run;
+  const std::filesystem::path kernel = ctx.KernelDir();
+  if (!tool.resultFile.empty()) {
+    run.resultFile = kernel / tool.resultFile;
+    std::error_code error;
+    std::filesystem::remove(run.resultFile, error);
+    if (error && std::filesystem::exists(run.resultFile)) {
+      ShowError(ctx.ui, "Can't delete " + run.resultFile.string() + ": " + error.message());
+      run.outcome = BatchOutcome::StaleResultKept;
+      return run;
+    }
+  }
+  if (!platform::CanEnterDirectory(kernel)) {
+    run.outcome = BatchOutcome::KernelNotEntered;
+    return run;
+  }
+  const std::string path = tool.byFullPath ? (kernel / tool.name).string() : tool.name;
+  run.exitCode = RunTool(ctx, path, args, kernel);
+  run.outcome = BatchOutcome::Ran;
+  return run;
+}
+
+}  // namespace quillex

@@ -1,0 +1,112 @@
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "app/MainForm.h"
+#include "support/TestSupport.h"
+#include "tools/RunTool.h"
+#include "ui_MainForm.h"
+
+using quillex::TMainForm;
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void captionIsTheComposedTitle() {
+    TMainForm form;
+    form.show();
+    QCOMPARE(form.windowTitle(),
+             QStringLiteral("Quillex Firmware Upgrade Utility Version 1.7.5 (Phone_4-20_1.0)"));
+  }
+
+  void appDirIsTheCurrentDirectory() {
+    TMainForm form;
+    QCOMPARE(form.Context().AppDir, std::filesystem::current_path());
+  }
+
+  void tabsInOrderWithUpgradeActive() {
+    TMainForm form;
+    auto* tabs = form.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    QVERIFY(tabs != nullptr);
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->widget(0)->objectName(), QStringLiteral("UpgradeSheet"));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Upgrade"));
+    QCOMPARE(tabs->widget(1)->objectName(), QStringLiteral("Diagnostic"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Diagnostic"));
+    QCOMPARE(tabs->currentIndex(), 0);
+  }
+
+  void statusTimerTicksEverySecond() {
+    TMainForm form;
+    QVERIFY(form.StatusTimer()->isActive());
+    QCOMPARE(form.StatusTimer()->interval(), 1000);
+    QCOMPARE(form.StatusTimer()->objectName(), QStringLiteral("Timer1"));
+  }
+
+  void commandButtonsStartDisabledWithoutAReadyInterface() {
+    TMainForm form;
+    for (const char* name : {"DownloadBtn", "VersionBtn", "UpgradeMacQueryBtn", "DiagBtn", "DiagMacQueryBtn"}) {
+      auto* button = form.findChild<QPushButton*>(QString::fromLatin1(name));
+      QVERIFY2(button != nullptr, name);
+      QVERIFY2(!button->isEnabled(), name);
+    }
+  }
+
+  void exitButtonsCloseTheWindow() {
+    for (const char* name : {"ExitBtn", "Button14"}) {
+      TMainForm form;
+      form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      QTest::mouseClick(form.findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+      QVERIFY2(!form.isVisible(), name);
+    }
+  }
+
+  void exitDuringACommandEndsTheProgramAfterItReturns() {
+    quillex::test::TempDir dir;
+    quillex::test::WriteScript(dir.path() / "slow.sh", "#!/bin/bash\nsleep 0.5\nexit 0\n");
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    bool closedDuringTool = false;
+    bool secondCommandRan = false;
+    int result = 99;
+    form.RunCommand([&] {
+      // Exit pressed while the tool runs: the window must stay until the command ends.
+      QTimer::singleShot(100, &form, [&] {
+        QTest::mouseClick(form.Form().ExitBtn, Qt::LeftButton);
+        closedDuringTool = !form.isVisible();
+        // A second command is refused while one runs.
+        form.RunCommand([&] { secondCommandRan = true; });
+      });
+      result = quillex::RunTool(form.Context(), (dir.path() / "slow.sh").string(), "");
+      QVERIFY(form.isVisible());
+      QVERIFY(form.ExitPending());
+    });
+    QCOMPARE(result, 0);
+    QVERIFY(!closedDuringTool);
+    QVERIFY(!secondCommandRan);
+    QTRY_VERIFY(!form.isVisible());
+  }
+
+  void toolRunIsShownInTheStatusBar() {
+    quillex::test::TempDir dir;
+    quillex::test::WriteScript(dir.path() / "program_flash.bat", "#!/bin/bash\nsleep 1.2\n");
+    TMainForm form;
+    form.show();
+    QString seen;
+    form.RunCommand([&] {
+      QTimer::singleShot(1100, &form, [&] { seen = form.statusBar()->currentMessage(); });
+      quillex::RunTool(form.Context(), "program_flash.bat", "", dir.path());
+    });
+    QCOMPARE(seen, QStringLiteral("Running program_flash.bat\u2026 1 s"));
+    QVERIFY(form.statusBar()->currentMessage().isEmpty());
+  }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "MainFormTest.moc"

@@ -1,0 +1,69 @@
+// Test helpers: a Ui that records what it was asked to show, a temporary folder laid out
+// like the utility's own (Kernel/, Tool/), and tiny executable tool scripts.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Ports.h"
+
+namespace quillex::test {
+
+struct ShownMessage {
+  std::string text;
+  std::string caption;
+  BoxIcon icon = BoxIcon::None;
+};
+
+class RecordingUi : public Ui {
+ public:
+  void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) override {
+    messages.push_back({text, caption, icon});
+  }
+  void PumpEvents() override {
+    ++pumps;
+    if (onPump) onPump();
+  }
+  void ToolStarted(const std::string& toolName) override { startedTools.push_back(toolName); }
+  void ToolFinished() override { ++finishedTools; }
+
+  std::vector<ShownMessage> messages;
+  std::vector<std::string> startedTools;
+  int finishedTools = 0;
+  int pumps = 0;
+  std::function<void()> onPump;
+};
+
+class RecordingLog : public LogPane {
+ public:
+  void Append(const std::string& line) override { lines.push_back(line); }
+  std::vector<std::string> lines;
+};
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes `body` to `path` (creating folders) and makes it executable. `body` is a whole
+// script including its "#!" line.
+void WriteScript(const std::filesystem::path& path, const std::string& body);
+
+// Writes a plain text file (creating folders).
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+
+// The whole content of a file ("" when missing).
+std::string ReadFile(const std::filesystem::path& path);
+
+}  // namespace quillex::test
