@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpcap-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev
+  g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth imagemagick fonts-liberation fonts-dejavu-core
   iproute2 dnsmasq-base isc-dhcp-client util-linux procps
 )

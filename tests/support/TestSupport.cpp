@@ -49,4 +49,10 @@ std::string ReadFile(const std::filesystem::path& path) {
   return content.str();
 }
 
+std::string ReadText(const std::filesystem::path& path) {
+  std::string text = ReadFile(path);
+  std::erase(text, '\r');
+  return text;
+}
+
 }  // namespace quillex::test

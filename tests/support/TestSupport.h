@@ -1,5 +1,5 @@
 // Test helpers: a Ui that records what it was asked to show, a temporary folder laid out
-// like the utility's own (Kernel/, Tool/), and tiny executable tool scripts.
+// like the utility's own (Kernel/, Tool/), and tiny tool scripts for the platform at hand.
 #pragma once
 
 #include <filesystem>
@@ -60,10 +60,24 @@ class TempDir {
 // script including its "#!" line.
 void WriteScript(const std::filesystem::path& path, const std::string& body);
 
+// A tool in the platform's own form: on POSIX an executable script (`posix` is its whole
+// text, "#!" line included), on Windows a batch file that the command interpreter runs
+// (`batch`, written with the CR LF line ends it expects).
+struct ToolScript {
+  std::string posix;
+  std::string batch;
+};
+
+// Writes the platform's form of `script` to `path` (creating folders).
+void WriteTool(const std::filesystem::path& path, const ToolScript& script);
+
 // Writes a plain text file (creating folders).
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 
 // The whole content of a file ("" when missing).
 std::string ReadFile(const std::filesystem::path& path);
+
+// The same with CR LF line ends read as LF, for what Windows tools write.
+std::string ReadText(const std::filesystem::path& path);
 
 }  // namespace quillex::test

@@ -6,11 +6,11 @@
 namespace quillex {
 namespace {
 
-using test::ReadFile;
+using test::ReadText;
 using test::RecordingUi;
 using test::TempDir;
 using test::WriteFile;
-using test::WriteScript;
+using test::WriteTool;
 
 class BatchToolTest : public ::testing::Test {
  protected:
@@ -23,18 +23,19 @@ TEST_F(BatchToolTest, DeletesTheStaleResultAndRunsTheToolInKernel) {
   const auto kernel = dir.path() / "Kernel";
   WriteFile(kernel / "verinfo.txt", "stale\n");
   // The tool only appends, so a stale line would survive if it were not deleted first.
-  WriteScript(kernel / "version.bat", "#!/bin/bash\necho \"$1 $2\" >> verinfo.txt\nexit 2\n");
+  WriteTool(kernel / "version.bat", {"#!/bin/sh\necho \"$1 $2\" >> verinfo.txt\nexit 2\n",
+                                     "@echo %1 %2>> verinfo.txt\n@exit /b 2\n"});
 
   const BatchToolRun run = RunBatchTool(ctx, {"version.bat", "verinfo.txt"}, " 192.0.2.7 02-A7-3C-00-00-01");
 
   EXPECT_EQ(run.outcome, BatchOutcome::Ran);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.resultFile, kernel / "verinfo.txt");
-  EXPECT_EQ(ReadFile(run.resultFile), "192.0.2.7 02-A7-3C-00-00-01\n");
+  EXPECT_EQ(ReadText(run.resultFile), "192.0.2.7 02-A7-3C-00-00-01\n");
 }
 
 TEST_F(BatchToolTest, MissingResultFileStaysMissing) {
-  WriteScript(dir.path() / "Kernel" / "query_address.bat", "#!/bin/bash\nexit 0\n");
+  WriteTool(dir.path() / "Kernel" / "query_address.bat", {"#!/bin/sh\nexit 0\n", "@exit /b 0\n"});
   WriteFile(dir.path() / "Kernel" / "query_address.tmp", "2:a7:3c:0:0:1\n");
   const BatchToolRun run = RunBatchTool(ctx, {"query_address.bat", "query_address.tmp"}, " 192.0.2.7");
   EXPECT_EQ(run.outcome, BatchOutcome::Ran);

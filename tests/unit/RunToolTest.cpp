@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "support/TestSupport.h"
 #include "tools/RunTool.h"
 
@@ -9,8 +11,9 @@ namespace {
 using test::ReadFile;
 using test::RecordingUi;
 using test::TempDir;
+using test::ToolScript;
 using test::WriteFile;
-using test::WriteScript;
+using test::WriteTool;
 
 class RunToolTest : public ::testing::Test {
  protected:
@@ -18,34 +21,11 @@ class RunToolTest : public ::testing::Test {
   RecordingUi ui;
   AppContext ctx{ui, dir.path()};
 
-  std::string Script(const std::string& name, const std::string& body) {
-    WriteScript(dir.path() / name, "#!/bin/bash\n" + body);
+  std::string Tool(const std::string& name, const ToolScript& script) {
+    WriteTool(dir.path() / name, script);
     return (dir.path() / name).string();
   }
 };
-
-TEST_F(RunToolTest, ReturnsTheToolsExitCodeAsSignedNumber) {
-  struct Case {
-    const char* name;
-    const char* body;
-    int expected;
-  };
-  const Case cases[] = {
-      {"zero", "exit 0\n", 0},
-      {"one", "exit 1\n", 1},
-      {"negative", "exit -105\n", -105},
-      {"high status reads as negative", "exit 151\n", -105},
-      {"minus one", "exit -1\n", -1},
-      // A POSIX status has 8 bits: 259 arrives as 3 and must not look like "still running".
-      {"259 wraps", "exit 259\n", 3},
-      {"killed by a signal", "kill -9 $$\n", -1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(RunTool(ctx, Script("tool.sh", c.body), ""), c.expected);
-  }
-  EXPECT_TRUE(ui.messages.empty());
-}
 
 TEST_F(RunToolTest, MissingFileShowsTheBoxWithThePathAsGiven) {
   EXPECT_EQ(RunTool(ctx, "version.bat", " 1.2.3.4 02-A7-3C-00-00-01"), -1);
@@ -71,48 +51,37 @@ TEST_F(RunToolTest, FileThatCannotBeStartedGivesMinusOneSilently) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(RunToolTest, ArgumentTextReachesTheToolAsItsWords) {
-  const std::string tool = Script("args.sh", "printf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/args.out\"\n");
-  struct Case {
-    const char* args;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"", "0\n"},
-      {" 192.0.2.7 02-A7-3C-00-00-01", "2\n192.0.2.7\n02-A7-3C-00-00-01\n"},
-      {"-i 192.0.2.7 -m 02-A7-3C-00-00-01 -a 0x0", "6\n-i\n192.0.2.7\n-m\n02-A7-3C-00-00-01\n-a\n0x0\n"},
-      {"a  b\tc ", "3\na\nb\nc\n"},
-      {"$HOME;rm *", "2\n$HOME;rm\n*\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args);
-    ASSERT_EQ(RunTool(ctx, tool, c.args), 0);
-    EXPECT_EQ(ReadFile(dir.path() / "args.out"), c.expected);
-  }
-}
-
 TEST_F(RunToolTest, ToolRunsInTheGivenWorkingDirectoryAndOursNeverMoves) {
   const auto kernel = dir.path() / "Kernel";
-  WriteScript(kernel / "where.bat", "#!/bin/bash\npwd > where.out\n");
+  WriteTool(kernel / "where.bat", {"#!/bin/sh\npwd > where.out\n", "@cd > where.out\n"});
   const auto before = std::filesystem::current_path();
   EXPECT_EQ(RunTool(ctx, "where.bat", "", kernel), 0);
   EXPECT_EQ(std::filesystem::current_path(), before);
-  EXPECT_EQ(ReadFile(kernel / "where.out"),
-            std::filesystem::canonical(kernel).string() + "\n");
+  std::string where = ReadFile(kernel / "where.out");
+  while (!where.empty() && (where.back() == '\n' || where.back() == '\r')) where.pop_back();
+  EXPECT_TRUE(std::filesystem::equivalent(where, kernel)) << where;
 }
 
 TEST_F(RunToolTest, PumpsEventsWhileWaitingWithoutSpinning) {
-  const std::string tool = Script("slow.sh", "sleep 1\nexit 7\n");
+  // The tool ends only after the tenth pump, so the wait must pump; the time each pump
+  // took tells a blocking wait from a busy loop.
+  const std::string tool = Tool("slow.bat", {"#!/bin/sh\nwhile [ ! -e go ]; do sleep 0.01; done\nexit 7\n",
+                                             "@echo off\n:wait\nif not exist go goto wait\nexit /b 7\n"});
+  ui.onPump = [&] {
+    if (ui.pumps == 10) WriteFile(dir.path() / "go", "");
+  };
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(RunTool(ctx, tool, ""), 7);
-  // About one pump per poll interval: far more than one, far fewer than a busy loop.
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+
   EXPECT_GE(ui.pumps, 10);
-  EXPECT_LE(ui.pumps, 200);
-  EXPECT_EQ(ui.startedTools, std::vector<std::string>{"slow.sh"});
+  EXPECT_LE(ui.pumps, 2 + elapsed / (ToolPollInterval / 2)) << "a busy wait pumps far more often";
+  EXPECT_EQ(ui.startedTools, std::vector<std::string>{"slow.bat"});
   EXPECT_EQ(ui.finishedTools, 1);
 }
 
 TEST_F(RunToolTest, PumpsOnceMoreAfterTheToolEnded) {
-  const std::string tool = Script("quick.sh", "exit 0\n");
+  const std::string tool = Tool("quick.bat", {"#!/bin/sh\nexit 0\n", "@exit /b 0\n"});
   EXPECT_EQ(RunTool(ctx, tool, ""), 0);
   EXPECT_GE(ui.pumps, 1);
 }

@@ -1,0 +1,27 @@
+# Tests of a cross build, run through CMAKE_CROSSCOMPILING_EMULATOR (Wine, as the
+# MinGW-w64 toolchain file sets it up).
+#
+# Wine keeps a prefix (its Windows folder tree) and a server process per prefix. The
+# prefix is made once, by a setup test, before any test program runs, so that two
+# programs started at once never race to create it; a cleanup test stops the server after
+# the last test, so that no process outlives the run.
+
+find_program(QUILLEX_WINESERVER NAMES wineserver wineserver64
+             PATHS /usr/lib/wine /usr/lib/x86_64-linux-gnu/wine)
+
+add_test(NAME emulator_setup COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+set_tests_properties(emulator_setup PROPERTIES FIXTURES_SETUP emulator TIMEOUT 300)
+
+if(QUILLEX_WINESERVER)
+  add_test(NAME emulator_cleanup
+           COMMAND ${CMAKE_COMMAND} -DWINESERVER=${QUILLEX_WINESERVER} -DWINEPREFIX=${QUILLEX_WINEPREFIX}
+                   -P ${CMAKE_CURRENT_LIST_DIR}/StopWineServer.cmake)
+  set_tests_properties(emulator_cleanup PROPERTIES FIXTURES_CLEANUP emulator)
+endif()
+
+# quillex_emulated_test(<target> [LABELS <labels...>]): the whole test program as one test.
+function(quillex_emulated_test target)
+  cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  add_test(NAME ${target} COMMAND ${target})
+  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED emulator LABELS "${ARG_LABELS}")
+endfunction()

@@ -1,0 +1,15 @@
+#include "support/TestSupport.h"
+
+namespace quillex::test {
+
+void WriteTool(const std::filesystem::path& path, const ToolScript& script) {
+  // The command interpreter misreads labels and jumps in files with bare LF line ends.
+  std::string text;
+  for (char c : script.batch) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  WriteFile(path, text);
+}
+
+}  // namespace quillex::test
