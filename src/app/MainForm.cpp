@@ -28,6 +28,12 @@ QString MainWindowCaption() {
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<::Ui::TMainForm>()) {
   ui_->setupUi(this);
+  move(106, 129);  // the form loader keeps the designed size but not the position
+  // Shown only on demand: the DHCP notices by the interface status, the PE setting by
+  // the service chord.
+  ui_->UpgradeStatusMemo->hide();
+  ui_->MemoDiag->hide();
+  ui_->PEGroupBox->hide();
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName(QStringLiteral("Timer1"));
