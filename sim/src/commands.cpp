@@ -36,8 +36,7 @@ std::string FaultSummary(const Faults& faults) {
     std::string text;
     const auto add = [&](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
     if (faults.noAnswer) add("no_answer");
-    constexpr const char* kResultNames[] = {"missing", "empty", "malformed", "error"};
-    for (const auto& [tool, fault] : faults.result) add("result " + tool + "=" + kResultNames[static_cast<int>(fault)]);
+    for (const auto& [tool, fault] : faults.result) add("result " + tool + "=" + std::string(ResultFaultName(fault)));
     for (const auto& [tool, code] : faults.exit) add("exit " + tool + "=" + std::to_string(code));
     for (const auto& [tool, seconds] : faults.delay) {
         char text[32];
@@ -68,7 +67,7 @@ void PrintStatus(const fs::path& kernelDir, const Network& network, std::ostream
     }
 }
 
-int InstallKernel(const fs::path& kernelDir, const fs::path& program, std::ostream& out) {
+void InstallKernel(const fs::path& kernelDir, const fs::path& program, std::ostream& out) {
     fs::create_directories(kernelDir);
     for (std::string_view tool : kToolNames) {
         const fs::path link = kernelDir / tool;
@@ -80,7 +79,6 @@ int InstallKernel(const fs::path& kernelDir, const fs::path& program, std::ostre
         ReplaceNetwork(kernelDir, DemoNetwork());
         out << "demo network written to " << NetworkPath(kernelDir).string() << '\n';
     }
-    return 0;
 }
 
 int MakeDemo(const fs::path& dir, const fs::path& program, std::ostream& out, std::ostream& err) {
@@ -118,7 +116,10 @@ int RunCommand(const std::vector<std::string>& args, const fs::path& program, st
     }
     const fs::path dir = args.size() == 2 ? fs::path(args[1]) : fs::current_path();
     try {
-        if (command == "install-kernel") return InstallKernel(dir, program, out);
+        if (command == "install-kernel") {
+            InstallKernel(dir, program, out);
+            return 0;
+        }
         if (command == "make-demo") return MakeDemo(dir, program, out, err);
         const fs::path kernelDir = KernelDirOf(dir);
         if (command == "reset") {

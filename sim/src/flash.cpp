@@ -22,7 +22,7 @@ constexpr std::string_view kName = "program_flash.bat";
 fs::path ParamPath(const ToolRun& run, std::string word) {
     std::replace(word.begin(), word.end(), '\\', '/');
     const fs::path path(word);
-    return path.is_absolute() ? path : run.kernelDir / path;
+    return path.is_absolute() ? path : (run.kernelDir / path).lexically_normal();
 }
 
 }  // namespace

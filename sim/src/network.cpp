@@ -32,6 +32,16 @@ constexpr std::pair<ResultFault, std::string_view> kResultFaultNames[] = {
     {ResultFault::Error, "error"},
 };
 
+}  // namespace
+
+std::string_view ResultFaultName(ResultFault fault) {
+    for (const auto& [f, name] : kResultFaultNames)
+        if (f == fault) return name;
+    return "?";
+}
+
+namespace {
+
 // Tools that leave no result file, so a result fault means nothing for them.
 bool HasResultFile(std::string_view tool) { return tool != "read.exe" && tool != "program_flash.bat"; }
 
@@ -201,9 +211,7 @@ json NetworkToJson(const Network& network) {
         if (!t.faults.Empty()) {
             json faults = json::object();
             if (t.faults.noAnswer) faults["no_answer"] = true;
-            for (const auto& [tool, fault] : t.faults.result)
-                for (const auto& [f, name] : kResultFaultNames)
-                    if (f == fault) faults["result"][tool] = name;
+            for (const auto& [tool, fault] : t.faults.result) faults["result"][tool] = ResultFaultName(fault);
             for (const auto& [tool, code] : t.faults.exit) faults["exit"][tool] = code;
             for (const auto& [tool, seconds] : t.faults.delay) faults["delay"][tool] = seconds;
             target["faults"] = faults;

@@ -32,6 +32,9 @@ enum class ResultFault {
     Error,      // one line beginning "ERROR"
 };
 
+// "missing", "empty", "malformed" or "error", as the network file writes it.
+std::string_view ResultFaultName(ResultFault fault);
+
 struct Faults {
     bool noAnswer = false;                    // the target answers no tool
     std::map<std::string, ResultFault> result;  // tool name -> what its result file holds

@@ -158,7 +158,7 @@ int RunTool(std::string_view name, const std::vector<std::string>& words, const 
             if (tool.name == name) return RunQuery(tool, words, run);
         run.err << "quillex-sim: \"" << name << "\" is not a Kernel tool\n";
         return kExitUsage;
-    } catch (const NetworkError& e) {
+    } catch (const std::exception& e) {  // the network file, or the Kernel folder itself
         run.err << name << ": " << e.what() << '\n';
         return kExitSetup;
     }
