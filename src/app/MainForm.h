@@ -11,10 +11,12 @@
 #include <functional>
 #include <memory>
 
+#include "app/QtLogPane.h"
 #include "app/QtUi.h"
 #include "core/AppContext.h"
 
 class QLabel;
+class QLineEdit;
 class QTimer;
 
 namespace Ui {
@@ -43,9 +45,42 @@ class TMainForm : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ExitBtnClick();
+  void VersionBtnClick();
+
+  // The texts of a tab's MAC fields in reading order.
+  std::array<std::string, 6> UpgradeFieldTexts() const;
+  std::array<std::string, 12> DiagFieldTexts() const;
+
+  // + and - on one MAC field; a text that is not hexadecimal shows the exception
+  // display and leaves the field as it was.
+  void IncrementMacByte(QLineEdit* field);
+  void DecrementMacByte(QLineEdit* field);
+  void Amac4IncClick();
+  void Amac5IncClick();
+  void Amac6IncClick();
+  void Amac4DecClick();
+  void Amac5DecClick();
+  void Amac6DecClick();
+  void Lmac4IncClick();
+  void Lmac5IncClick();
+  void Lmac6IncClick();
+  void Lmac4DecClick();
+  void Lmac5DecClick();
+  void Lmac6DecClick();
+  void Rmac4IncClick();
+  void Rmac5IncClick();
+  void Rmac6IncClick();
+  void Rmac4DecClick();
+  void Rmac5DecClick();
+  void Rmac6DecClick();
+
+  // Key handlers of the log panes and the PE field: the service chord.
+  void UpgradeLogMemoKeyDown(int key, Qt::KeyboardModifiers shift);
+  void PEEditKeyDown(int key, Qt::KeyboardModifiers shift);
   void Timer1Timer();
   // The one place that decides which command buttons are enabled.
   void UpdateCommandButtons();
@@ -53,6 +88,8 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<::Ui::TMainForm> ui_;
   std::unique_ptr<QtUi> qtUi_;
   std::unique_ptr<AppContext> ctx_;
+  std::unique_ptr<QtLogPane> upgradeLog_;
+  std::unique_ptr<QtLogPane> diagLog_;
   QTimer* timer1_ = nullptr;
   QLabel* exitNotice_ = nullptr;
 

@@ -7,15 +7,24 @@
 
 namespace quillex {
 
+bool RemoveStaleResult(AppContext& ctx, const std::filesystem::path& resultFile) {
+  std::error_code error;
+  std::filesystem::remove(resultFile, error);
+  if (error) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(resultFile, ignored)) return true;
+    ShowError(ctx.ui, "Can't delete " + resultFile.string() + ": " + error.message());
+    return false;
+  }
+  return true;
+}
+
 BatchToolRun RunBatchTool(AppContext& ctx, const BatchTool& tool, const std::string& args) {
   BatchToolRun run;
   const std::filesystem::path kernel = ctx.KernelDir();
   if (!tool.resultFile.empty()) {
     run.resultFile = kernel / tool.resultFile;
-    std::error_code error;
-    std::filesystem::remove(run.resultFile, error);
-    if (error && std::filesystem::exists(run.resultFile)) {
-      ShowError(ctx.ui, "Can't delete " + run.resultFile.string() + ": " + error.message());
+    if (!RemoveStaleResult(ctx, run.resultFile)) {
       run.outcome = BatchOutcome::StaleResultKept;
       return run;
     }

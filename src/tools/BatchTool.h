@@ -31,6 +31,10 @@ struct BatchTool {
   bool byFullPath = false; // run as AppDir/Kernel/<name> instead of the bare name
 };
 
+// Deletes a result file left by an earlier run. False, after a box saying why, when it
+// exists and cannot be deleted: reading it afterwards would report stale data as new.
+bool RemoveStaleResult(AppContext& ctx, const std::filesystem::path& resultFile);
+
 BatchToolRun RunBatchTool(AppContext& ctx, const BatchTool& tool, const std::string& args);
 
 }  // namespace quillex

@@ -1,0 +1,71 @@
+#include "core/ResultFiles.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace quillex {
+
+namespace {
+
+bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadTextFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  text.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;  // CR LF -> LF
+    text += raw[i];
+  }
+  return text;
+}
+
+std::optional<std::string> ReadFirstLine(const std::filesystem::path& path, std::size_t bufferSize) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string line;
+  if (bufferSize < 2) return line;
+  const std::size_t limit = bufferSize - 1;
+  char c;
+  while (line.size() < limit && in.get(c)) {
+    if (c == '\r' && in.peek() == '\n') continue;  // text mode: CR LF reads as LF
+    line += c;
+    if (c == '\n') break;
+  }
+  return line;
+}
+
+void RemoveTrailingLineFeed(std::string& line) {
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+}
+
+std::optional<std::uint32_t> ScanHexNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsCSpace(text[i])) ++i;
+  // The prefix counts only when a digit follows it; "0xZ" reads as the number 0.
+  if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+      HexDigit(text[i + 2]) >= 0) {
+    i += 2;
+  }
+  std::uint32_t value = 0;
+  bool any = false;
+  for (; i < text.size() && HexDigit(text[i]) >= 0; ++i) {
+    value = static_cast<std::uint32_t>(value * 16u + static_cast<std::uint32_t>(HexDigit(text[i])));
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return value;
+}
+
+}  // namespace quillex

@@ -1,0 +1,32 @@
+// Readers for the small text files the Kernel tools leave behind. They follow the C
+// library's rules that the files are defined by, so a file is read the same way on every
+// platform: text mode (a CR LF line end reads as one LF), a line cut at its buffer's size,
+// "%X" for a hexadecimal number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillex {
+
+// The first line of `path` as the C library's line reader gives it with a buffer of
+// `bufferSize` bytes: at most bufferSize - 1 characters, the LF line end included when it
+// fits. An empty file gives "". nullopt when the file cannot be opened.
+std::optional<std::string> ReadFirstLine(const std::filesystem::path& path, std::size_t bufferSize);
+
+// Removes one LF at the end of `line`, if there is one.
+void RemoveTrailingLineFeed(std::string& line);
+
+// "%X": leading white space skipped, an optional "0x"/"0X" prefix, then hexadecimal digits
+// up to the first other character. nullopt when no digit is found. The value wraps at
+// 32 bits like the C library's unsigned conversion, so its low bits are always exact.
+std::optional<std::uint32_t> ScanHexNumber(std::string_view text);
+
+// The whole content of a text file in text mode; nullopt when it cannot be opened.
+std::optional<std::string> ReadTextFile(const std::filesystem::path& path);
+
+}  // namespace quillex

@@ -1,0 +1,57 @@
+#include "target/VersionQuery.h"
+
+#include "core/ResultFiles.h"
+#include "target/DeviceInfo.h"
+#include "target/VersionText.h"
+#include "tools/BatchTool.h"
+
+namespace quillex {
+
+namespace {
+const BatchTool VersionTool{"version.bat", "verinfo.txt"};
+constexpr const char* VersionFailed = "Err: Can't get target's version.";
+}  // namespace
+
+bool QueryVersion(AppContext& ctx, const std::string& macText, LogPane* logPane) {
+  Log(logPane, "get target's version :");
+  std::string& version = ctx.TargetInfo.VersionText;
+  version.clear();
+
+  const BatchToolRun run = RunBatchTool(ctx, VersionTool, " " + ctx.CurrentIp + " " + macText);
+  if (run.outcome == BatchOutcome::KernelNotEntered) {
+    Log(logPane, "Err: Can't change dir to " + ctx.KernelDir().string());
+    return false;
+  }
+  if (run.outcome != BatchOutcome::Ran || run.exitCode < 0) {
+    Log(logPane, VersionFailed);
+    return false;
+  }
+  const auto line = ReadFirstLine(run.resultFile, VersionTextBufferSize);
+  if (!line) {
+    Log(logPane, VersionFailed);
+    return false;
+  }
+  version = *line;
+  RemoveTrailingLineFeed(version);
+  if (version.empty() || version.find("ERROR") != std::string::npos) {
+    Log(logPane, VersionFailed);
+    return false;
+  }
+  if (version == "0.0.1") version = "1.2d or earlier";
+
+  // Made before the device information is refreshed, so it shows what was known before.
+  Log(logPane, FormatVersionText(version, ctx.TargetInfo));
+  Log(logPane, "Ok.");
+  return QueryDeviceInfo(ctx, macText, logPane);
+}
+
+void GetVersion(AppContext& ctx, LogPane* logPane) {
+  if (!QueryVersion(ctx, MacHyphenText(ctx.UpgradeMac), logPane)) {
+    ShowError(ctx.ui, "Can't get target's version");
+    return;
+  }
+  ctx.ui.ShowMessage("Current Version is " + FormatVersionText(ctx.TargetInfo.VersionText, ctx.TargetInfo),
+                     "Success", BoxIcon::None);
+}
+
+}  // namespace quillex
