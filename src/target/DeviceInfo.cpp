@@ -1,5 +1,6 @@
 #include "target/DeviceInfo.h"
 
+#include "core/PathText.h"
 #include "core/ResultFiles.h"
 #include "tools/BatchTool.h"
 
@@ -30,7 +31,7 @@ bool QueryDeviceInfo(AppContext& ctx, const std::string& macText, LogPane* logPa
   const std::string args = " " + ctx.CurrentIp + " " + macText;
   const BatchToolRun typeRun = RunBatchTool(ctx, DeviceTypeTool, args);
   if (typeRun.outcome == BatchOutcome::KernelNotEntered) {
-    Log(logPane, "Err: Can't change dir to " + kernel.string());
+    Log(logPane, "Err: Can't change dir to " + PathText(kernel));
     return false;
   }
   if (typeRun.outcome != BatchOutcome::Ran || typeRun.exitCode < 0) {

@@ -1,5 +1,6 @@
 #include "target/VersionQuery.h"
 
+#include "core/PathText.h"
 #include "core/ResultFiles.h"
 #include "target/DeviceInfo.h"
 #include "target/VersionText.h"
@@ -19,7 +20,7 @@ bool QueryVersion(AppContext& ctx, const std::string& macText, LogPane* logPane)
 
   const BatchToolRun run = RunBatchTool(ctx, VersionTool, " " + ctx.CurrentIp + " " + macText);
   if (run.outcome == BatchOutcome::KernelNotEntered) {
-    Log(logPane, "Err: Can't change dir to " + ctx.KernelDir().string());
+    Log(logPane, "Err: Can't change dir to " + PathText(ctx.KernelDir()));
     return false;
   }
   if (run.outcome != BatchOutcome::Ran || run.exitCode < 0) {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/PathText.h"
 #include "platform/files.h"
 #include "tools/RunTool.h"
 
@@ -13,7 +14,7 @@ bool RemoveStaleResult(AppContext& ctx, const std::filesystem::path& resultFile)
   if (error) {
     std::error_code ignored;
     if (!std::filesystem::exists(resultFile, ignored)) return true;
-    ShowError(ctx.ui, "Can't delete " + resultFile.string() + ": " + error.message());
+    ShowError(ctx.ui, "Can't delete " + PathText(resultFile) + ": " + error.message());
     return false;
   }
   return true;
@@ -33,7 +34,7 @@ BatchToolRun RunBatchTool(AppContext& ctx, const BatchTool& tool, const std::str
     run.outcome = BatchOutcome::KernelNotEntered;
     return run;
   }
-  const std::string path = tool.byFullPath ? (kernel / tool.name).string() : tool.name;
+  const std::string path = tool.byFullPath ? PathText(kernel / tool.name) : tool.name;
   run.exitCode = RunTool(ctx, path, args, kernel);
   run.outcome = BatchOutcome::Ran;
   return run;

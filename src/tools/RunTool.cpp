@@ -1,5 +1,6 @@
 #include "tools/RunTool.h"
 
+#include "core/PathText.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -7,7 +8,7 @@ namespace quillex {
 
 int RunTool(AppContext& ctx, const std::string& path, const std::string& args,
             const std::filesystem::path& workingDir) {
-  std::filesystem::path program(path);
+  std::filesystem::path program = PathFromText(path);
   if (program.is_relative()) program = workingDir / program;
   if (!platform::FileExists(program)) {
     ShowError(ctx.ui, "Err: Can't find " + path);
@@ -17,7 +18,7 @@ int RunTool(AppContext& ctx, const std::string& path, const std::string& args,
   auto child = platform::StartProcess(program, args, workingDir);
   if (!child) return -1;
 
-  ctx.ui.ToolStarted(std::filesystem::path(path).filename().string());
+  ctx.ui.ToolStarted(PathText(program.filename()));
   int exitCode = StillActiveCode;
   for (;;) {
     const platform::WaitResult result = child->WaitFor(ToolPollInterval);

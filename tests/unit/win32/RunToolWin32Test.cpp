@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "core/PathText.h"
 #include "platform/process.h"
 #include "support/TestSupport.h"
 #include "tools/RunTool.h"
@@ -101,11 +102,22 @@ TEST_F(RunToolWin32Test, ToolEndingWith259IsNotTakenForARunningOne) {
   EXPECT_EQ(RunTool(ctx, tool, ""), 259);
 }
 
-TEST_F(RunToolWin32Test, ToolInAFolderWithANonAsciiName) {
-  const auto kernel = dir.path() / std::filesystem::path(u8"K\u00e9rnel \u00fc");
+TEST_F(RunToolWin32Test, PathsOutsideTheAnsiCodePageSurviveAsUtf8Text) {
+  // The program's texts are UTF-8; a folder name the ANSI code page cannot spell must
+  // reach the tool, and the box, intact.
+  const auto kernel = dir.path() / std::filesystem::path(u8"K\u00e9rnel \u03a9\u4e2d");
   WriteTool(kernel / "version.bat", {"", "@echo ran> verinfo.txt\n@exit /b 5\n"});
+  const std::string fullPath = PathText(kernel / "version.bat");
+
   EXPECT_EQ(RunTool(ctx, "version.bat", "", kernel), 5);
   EXPECT_EQ(ReadText(kernel / "verinfo.txt"), "ran\n");
+  EXPECT_EQ(RunTool(ctx, fullPath, "", kernel), 5);
+
+  const std::string missing = PathText(kernel / "program_flash.bat");
+  EXPECT_EQ(RunTool(ctx, missing, ""), -1);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "Err: Can't find " + missing);
+  EXPECT_NE(ui.messages[0].text.find("K\xc3\xa9rnel \xce\xa9\xe4\xb8\xad"), std::string::npos);
 }
 
 }  // namespace
