@@ -1,5 +1,7 @@
 // A Download in the real window, on a demo folder of the simulated tool set: the boxes
 // the user answers, the log pane, the status line while the flash runs.
+//
+// QUILLEX_GRAB_PNG=path saves pictures of the window and its boxes, for looking at them.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -8,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
 
 #include "DemoFolder.h"
 #include "app/MainForm.h"
@@ -16,55 +19,77 @@
 namespace fs = std::filesystem;
 using quillex::TMainForm;
 
+namespace {
+
+// The main window started in a demo folder, with one usable interface and every box
+// answered with its default button and recorded.
+class DemoWindow {
+ public:
+  DemoWindow() {
+    const fs::path started = fs::current_path();
+    fs::current_path(demo.path());  // the window takes its folder from here
+    form = std::make_unique<TMainForm>();
+    fs::current_path(started);
+    form->StatusTimer()->stop();  // keeps the interface chosen below
+    form->show();
+
+    // As the interface list gives it once it is wired in.
+    form->Form().IFSelectUpgrade->addItem(QStringLiteral("Test interface"));
+    form->Context().Interfaces[0].IpText = "192.0.2.2";
+
+    QObject::connect(&answerer, &QTimer::timeout, form.get(), [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
+        Grab(box, QStringLiteral(".box%1.png").arg(boxes.size()));
+        box->accept();
+      }
+    });
+    answerer.start(20);
+  }
+
+  void ClickDownload() {
+    form->Form().DownloadBtn->setEnabled(true);
+    form->Form().DownloadBtn->click();  // returns once the whole command has run
+  }
+
+  void Grab(QWidget* widget, const QString& suffix) const {
+    if (!grabPath.isEmpty()) widget->grab().save(grabPath + suffix);
+  }
+
+  quillex::test::DemoFolder demo;
+  std::unique_ptr<TMainForm> form;
+  QTimer answerer;
+  QStringList boxes;
+  const QString grabPath = QString::fromLocal8Bit(qgetenv("QUILLEX_GRAB_PNG"));
+};
+
+}  // namespace
+
 class DownloadWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
   void downloadOnTheDemoTarget() {
-    quillex::test::DemoFolder demo;
-    const fs::path started = fs::current_path();
-    fs::current_path(demo.path());  // the window takes its folder from here
-    TMainForm form;
-    fs::current_path(started);
-    form.StatusTimer()->stop();  // keeps the interface chosen below
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-
-    // One usable interface, as the interface list gives it once it is wired in.
-    form.Form().IFSelectUpgrade->addItem(QStringLiteral("Test interface"));
-    form.Context().Interfaces[0].IpText = "192.0.2.2";
-
-    // For looking at the window and its boxes as the user sees them: QUILLEX_GRAB_PNG=path.
-    const QString grabPath = QString::fromLocal8Bit(qgetenv("QUILLEX_GRAB_PNG"));
-    QStringList boxes;
-    QTimer answerer;
-    connect(&answerer, &QTimer::timeout, &form, [&] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
-        if (!grabPath.isEmpty()) box->grab().save(grabPath + QStringLiteral(".box%1.png").arg(boxes.size()));
-        box->accept();
-      }
-    });
-    answerer.start(20);
+    DemoWindow window;
     QStringList statusLines;
-    connect(form.statusBar(), &QStatusBar::messageChanged, &form,
-            [&](const QString& message) {
-              statusLines << message;
-              if (!grabPath.isEmpty() && message.startsWith(QStringLiteral("Running program_flash.bat"))) {
-                form.grab().save(grabPath + QStringLiteral(".flash.png"));
-              }
-            });
+    QObject::connect(window.form->statusBar(), &QStatusBar::messageChanged, window.form.get(),
+                     [&](const QString& message) {
+                       statusLines << message;
+                       if (message.startsWith(QStringLiteral("Running program_flash.bat"))) {
+                         window.Grab(window.form.get(), QStringLiteral(".flash.png"));
+                       }
+                     });
 
-    form.Form().DownloadBtn->setEnabled(true);
-    form.Form().DownloadBtn->click();  // returns once the whole command has run
+    window.ClickDownload();
 
-    const QString stored = QString::fromStdString((demo.path() / "Tool" / "prm_Quillex5.dat").string());
-    QCOMPARE(boxes, (QStringList{
-                        QStringLiteral("Information: Can't find ") + stored + QStringLiteral("\nTry to create it."),
-                        QStringLiteral("Success: Upgrade complete. Current Version is TQ5481 1.7.5 Jan  9 2007 11:58:56"),
-                    }));
+    const QString stored = QString::fromStdString((window.demo.path() / "Tool" / "prm_Quillex5.dat").string());
+    QCOMPARE(window.boxes,
+             (QStringList{
+                 QStringLiteral("Information: Can't find ") + stored + QStringLiteral("\nTry to create it."),
+                 QStringLiteral("Success: Upgrade complete. Current Version is TQ5481 1.7.5 Jan  9 2007 11:58:56"),
+             }));
     QVERIFY(statusLines.contains(QStringLiteral("Running program_flash.bat\u2026 0 s")));
-    const QString log = form.Form().UpgradeLogMemo->toPlainText();
+    const QString log = window.form->Form().UpgradeLogMemo->toPlainText();
     QVERIFY2(log.startsWith(QStringLiteral("-----------------------------------------------\n"
                                            "Start to upgrade 02-A7-3C-00-00-00\n"
                                            "Check the necessary files:\nOk.\n")),
@@ -72,10 +97,22 @@ class DownloadWindowTest : public QObject {
     QVERIFY2(log.contains(QStringLiteral("start to upgrade :\nOk.\nget target's version :\n"
                                          "TQ5481 1.7.5 Jan  9 2007 11:58:56\nOk.\n")),
              qPrintable(log));
-    QVERIFY(!fs::exists(demo.path() / "Tool" / "prm_Quillex5.inf"));
-    QVERIFY(!form.CommandRunning());
+    QVERIFY(!fs::exists(window.demo.path() / "Tool" / "prm_Quillex5.inf"));
+    QVERIFY(!window.form->CommandRunning());
+    window.Grab(window.form.get(), QString());
+  }
 
-    if (!grabPath.isEmpty()) QVERIFY(form.grab().save(grabPath));
+  void invalidMacFieldStopsBeforeAnything() {
+    DemoWindow window;
+    window.form->Form().Amac6->setText(QStringLiteral("0"));
+
+    window.ClickDownload();
+
+    QCOMPARE(window.boxes, QStringList{QStringLiteral("Error: Invalid MAC Address")});
+    QVERIFY(window.form->Form().UpgradeLogMemo->toPlainText().isEmpty());
+    QVERIFY(!fs::exists(window.demo.path() / "Tool" / "prm_Quillex5.dat"));
+    QVERIFY(fs::exists(window.demo.path() / "Tool" / "prm_Quillex5.inf"));
+    QVERIFY(!fs::exists(window.demo.path() / "Kernel" / "get_devinf.tmp"));
   }
 };
 
