@@ -23,5 +23,6 @@ endif()
 function(quillex_emulated_test target)
   cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
   add_test(NAME ${target} COMMAND ${target})
-  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED emulator LABELS "${ARG_LABELS}")
+  # A whole program takes seconds; a hang must not hold a CI run for long.
+  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED emulator LABELS "${ARG_LABELS}" TIMEOUT 300)
 endfunction()

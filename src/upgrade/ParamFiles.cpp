@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/BuildInfo.h"
+#include "core/PathText.h"
 #include "upgrade/Scrambler.h"
 
 namespace quillex {
@@ -80,20 +81,20 @@ bool PrepareParamFiles(AppContext& ctx) {
   const fs::path plain = PlainParamPath(ctx);
 
   if (!PathExists(stored)) {
-    ctx.ui.ShowMessage("Can't find " + stored.string() + "\nTry to create it.", "Information",
+    ctx.ui.ShowMessage("Can't find " + PathText(stored) + "\nTry to create it.", "Information",
                        BoxIcon::Information);
     if (!PathExists(plain)) {
-      ShowError(ctx.ui, "Can't find " + plain.string());
+      ShowError(ctx.ui, "Can't find " + PathText(plain));
       return false;
     }
     std::optional<Bytes> bytes = LoadWholeFile(plain);
     if (!bytes) {
-      ShowError(ctx.ui, "Can't open " + plain.string());
+      ShowError(ctx.ui, "Can't open " + PathText(plain));
       return false;
     }
     ScrambleBuffer(*bytes);
     if (!WriteWholeFile(stored, *bytes)) {
-      ShowError(ctx.ui, "Can't create " + stored.string());
+      ShowError(ctx.ui, "Can't create " + PathText(stored));
       return false;
     }
   }
@@ -102,12 +103,12 @@ bool PrepareParamFiles(AppContext& ctx) {
   // file decodes to.
   std::optional<Bytes> bytes = LoadWholeFile(stored);
   if (!bytes) {
-    ShowError(ctx.ui, "Can't open " + stored.string());
+    ShowError(ctx.ui, "Can't open " + PathText(stored));
     return false;
   }
   UnscrambleBuffer(*bytes);
   if (!WriteWholeFile(plain, *bytes)) {
-    ShowError(ctx.ui, "Can't create " + plain.string());
+    ShowError(ctx.ui, "Can't create " + PathText(plain));
     return false;
   }
   return true;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/BuildInfo.h"
+#include "core/PathText.h"
 #include "platform/files.h"
 #include "target/VersionQuery.h"
 #include "tools/BatchTool.h"
@@ -35,7 +36,7 @@ std::string FlashFailureLine(int exitCode) {
 // the Kernel folder, and the probed MAC.
 std::string FlashArguments(const AppContext& ctx) {
   // The parameter file word is the tool set's own notation, the same on every platform.
-  const std::string paramWord = "..\\Tool\\" + PlainParamPath(ctx).filename().string();
+  const std::string paramWord = "..\\Tool\\" + PathText(PlainParamPath(ctx).filename());
   return " " + ctx.CurrentIp + " " + MacHyphenText(ctx.UpgradeMac) + " " + std::string(BuildHwConfig) + " " +
          paramWord + " " + MacHyphenText(ctx.ProbedMac);
 }
@@ -67,7 +68,7 @@ bool UpgradeFirmware(AppContext& ctx, LogPane* logPane) {
   Log(logPane, "start to upgrade :");
   const BatchToolRun run = RunBatchTool(ctx, FlashTool, FlashArguments(ctx));
   if (run.outcome != BatchOutcome::Ran) {
-    Log(logPane, "Err: Can't change dir to " + ctx.KernelDir().string());
+    Log(logPane, "Err: Can't change dir to " + PathText(ctx.KernelDir()));
     return false;
   }
   if (run.exitCode < 0) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -149,8 +150,7 @@ TEST_F(ParamFilesTest, FailuresNameThePathAndLeaveTheFilesAsTheyWere) {
 TEST_F(ParamFilesTest, UnwritableToolFolderIsReportedAndKeepsThePlainFile) {
   WriteFile(plain, BinaryParams);
   fs::permissions(tool, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
-  if (fs::path probe = tool / "probe"; std::FILE* f = std::fopen(probe.c_str(), "w")) {
-    std::fclose(f);
+  if (const fs::path probe = tool / "probe"; std::ofstream(probe)) {
     fs::remove(probe);
     GTEST_SKIP() << "this user may write into read-only folders";
   }
