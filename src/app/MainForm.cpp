@@ -198,6 +198,12 @@ void TMainForm::Timer1Timer() {
   UpdateCommandButtons();
 }
 
+void TMainForm::SetTabsReady(bool upgrade, bool diag) {
+  upgradeReady_ = upgrade;
+  diagReady_ = diag;
+  UpdateCommandButtons();
+}
+
 void TMainForm::UpdateCommandButtons() {
   const bool upgrade = upgradeReady_ && !commandRunning_;
   const bool diag = diagReady_ && !commandRunning_;
