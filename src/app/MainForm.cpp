@@ -13,6 +13,7 @@
 #include "core/MacFields.h"
 #include "core/BuildInfo.h"
 #include "target/VersionQuery.h"
+#include "upgrade/Download.h"
 #include "ui_MainForm.h"
 
 namespace quillex {
@@ -60,6 +61,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   connect(ui_->ExitBtn, &QPushButton::clicked, this, &TMainForm::ExitBtnClick);
   connect(ui_->Button14, &QPushButton::clicked, this, &TMainForm::ExitBtnClick);
   connect(ui_->VersionBtn, &QPushButton::clicked, this, &TMainForm::VersionBtnClick);
+  connect(ui_->DownloadBtn, &QPushButton::clicked, this, &TMainForm::DownloadBtnClick);
 
   const std::pair<QPushButton*, void (TMainForm::*)()> stepButtons[] = {
       {ui_->Amac4Inc, &TMainForm::Amac4IncClick}, {ui_->Amac5Inc, &TMainForm::Amac5IncClick},
@@ -118,6 +120,13 @@ void TMainForm::VersionBtnClick() {
   RunCommand([this] {
     if (!ReadUpgradeTarget(*ctx_, ui_->IFSelectUpgrade->currentIndex(), UpgradeFieldTexts())) return;
     GetVersion(*ctx_, upgradeLog_.get());
+  });
+}
+
+void TMainForm::DownloadBtnClick() {
+  RunCommand([this] {
+    if (!ReadUpgradeTarget(*ctx_, ui_->IFSelectUpgrade->currentIndex(), UpgradeFieldTexts())) return;
+    DownloadFirmware(*ctx_, upgradeLog_.get());
   });
 }
 

@@ -55,6 +55,7 @@ class TMainForm : public QMainWindow {
  private:
   void ExitBtnClick();
   void VersionBtnClick();
+  void DownloadBtnClick();
 
   // The texts of a tab's MAC fields in reading order.
   std::array<std::string, 6> UpgradeFieldTexts() const;

@@ -2,7 +2,6 @@
 // of its own. Set QUILLEX_E2E_GRAB to a file name to keep a picture of the window after
 // the runs.
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -11,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "DemoFolder.h"
 #include "ModalBox.h"
 #include "app/MainForm.h"
 #include "support/TestSupport.h"
@@ -18,41 +18,12 @@
 
 using quillex::TMainForm;
 using quillex::test::NextBox;
-using quillex::test::ReadFile;
-using quillex::test::TempDir;
-using quillex::test::WriteFile;
+using quillex::test::DemoFolder;
 
 namespace {
 
 const QString DemoInfo =
     QStringLiteral("dev=Quillex5 mac=02:A7:3C:00:00:00 hw=Phone 4-20 #1.0 pin=4 lines=1 role=master");
-
-// The utility's folder: Kernel/ with the simulated tools and their network, Tool/.
-class DemoFolder {
- public:
-  DemoFolder() {
-    ok = QProcess::execute(QStringLiteral(QUILLEX_SIM_PROGRAM),
-                           {QStringLiteral("make-demo"), QString::fromStdString(dir.path().string())}) == 0;
-  }
-  const std::filesystem::path& path() const { return dir.path(); }
-
-  // Gives the local target's version.bat a fault: extra seconds it takes.
-  void DelayVersionTool(double seconds) {
-    const auto file = dir.path() / "Kernel" / "network.json";
-    std::string network = ReadFile(file);
-    const std::string anchor = "\"device_type\": 5,";
-    const auto at = network.find(anchor);
-    QVERIFY(at != std::string::npos);
-    network.insert(at + anchor.size(),
-                   "\n\"faults\": {\"delay\": {\"version.bat\": " + std::to_string(seconds) + "}},");
-    WriteFile(file, network);
-  }
-
-  bool ok = false;
-
- private:
-  TempDir dir;
-};
 
 // The window started in `folder`, as the program is: its folder is the current
 // directory at start-up. Our own current directory is put back at once.
@@ -75,13 +46,12 @@ QStringList Rows(const QPlainTextEdit* pane) { return pane->toPlainText().split(
 
 }  // namespace
 
-class GetVersionE2ETest : public QObject {
+class GetVersionWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
   void getVersionLogsInOrderAndShowsTheVersion() {
     DemoFolder demo;
-    QVERIFY(demo.ok);
     auto form = StartWindowIn(demo.path());
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QCOMPARE(form->Context().AppDir, demo.path());
@@ -139,8 +109,8 @@ class GetVersionE2ETest : public QObject {
 
   void whileToolsRunTheWindowLivesAndNoSecondCommandStarts() {
     DemoFolder demo;
-    QVERIFY(demo.ok);
-    demo.DelayVersionTool(1.2);  // longer than one status timer period
+    // Longer than one status timer period.
+    demo.EditNetwork([](auto& network) { DemoFolder::TargetA(network)["faults"]["delay"]["version.bat"] = 1.2; });
     auto form = StartWindowIn(demo.path());
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     auto& ui = form->Form();
@@ -195,5 +165,5 @@ class GetVersionE2ETest : public QObject {
   };
 };
 
-QTEST_MAIN(GetVersionE2ETest)
-#include "GetVersionE2ETest.moc"
+QTEST_MAIN(GetVersionWindowTest)
+#include "GetVersionWindowTest.moc"
