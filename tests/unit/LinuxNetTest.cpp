@@ -172,6 +172,7 @@ class FakeProc {
     for (const auto& arg : args) cmdline += arg + '\0';
     WriteFile(dir / "comm", comm + "\n");
     WriteFile(dir / "cmdline", cmdline);
+    fs::remove(dir / "ns" / "net");
     if (!ns.empty()) Link(dir / "ns" / "net", ns);
   }
   void End(int pid) { fs::remove_all(root.path() / std::to_string(pid)); }
@@ -279,6 +280,14 @@ TEST_F(DhcpEvidenceTest, ProcessScanIsCachedButAStoppedClientShowsAtOnce) {
   EXPECT_FALSE(evidence.UsesDhcp(2, "eth0", t0 + std::chrono::milliseconds(1000)));
   EXPECT_TRUE(evidence.UsesDhcp(2, "eth0", t0 + DhcpEvidence::ScanLifetime));
   EXPECT_EQ(evidence.ScanCount(), 2);
+}
+
+TEST_F(DhcpEvidenceTest, AProcessThatBecomesAClientIsSeenByTheNextFullScan) {
+  proc.Add(500, "sh", {"sh", "-c", "exec dhclient eth0"});
+  EXPECT_FALSE(evidence.UsesDhcp(2, "eth0", t0));
+  proc.Add(500, "dhclient", {"dhclient", "eth0"});  // same process id, after exec
+  EXPECT_FALSE(evidence.UsesDhcp(2, "eth0", t0 + DhcpEvidence::ScanLifetime));
+  EXPECT_TRUE(evidence.UsesDhcp(2, "eth0", t0 + DhcpEvidence::FullScanLifetime));
 }
 
 }  // namespace

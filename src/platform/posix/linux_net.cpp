@@ -1,12 +1,14 @@
 #include "platform/posix/linux_net.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <glob.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -20,14 +22,24 @@ constexpr int ArphrdEther = 1;
 constexpr unsigned long IffLoopback = 0x8;
 constexpr unsigned long IffNoArp = 0x80;
 
-// The whole content of a small file; nullopt when it cannot be read.
-std::optional<std::string> ReadSmallFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+// The whole content of a small file (relative to `dirFd` when that is given); nullopt
+// when it cannot be read. Plain system calls: these run several times a second.
+std::optional<std::string> ReadSmallFile(const char* path, int dirFd = AT_FDCWD) {
+  const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string content;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    content.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return content;
 }
+
+std::optional<std::string> ReadSmallFile(const fs::path& path) { return ReadSmallFile(path.c_str()); }
 
 std::string Trim(std::string_view text) {
   std::size_t begin = 0;
@@ -281,11 +293,11 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::optional<std::string> NamespaceOf(const fs::path& processDir) {
-  std::error_code error;
-  const fs::path target = fs::read_symlink(processDir / "ns" / "net", error);
-  if (error) return std::nullopt;
-  return target.string();
+std::optional<std::string> NamespaceLink(int procFd, const std::string& pid) {
+  char target[128];
+  const ssize_t length = ::readlinkat(procFd, (pid + "/ns/net").c_str(), target, sizeof target);
+  if (length <= 0) return std::nullopt;
+  return std::string(target, static_cast<std::size_t>(length));
 }
 
 bool IsDhcpClient(const std::string& comm, const std::vector<std::string>& words) {
@@ -293,24 +305,28 @@ bool IsDhcpClient(const std::string& comm, const std::vector<std::string>& words
   return comm == "busybox" && words.size() >= 2 && BaseName(words[1]) == "udhcpc";
 }
 
-bool MayBeDhcpClient(const std::string& comm) {
+bool MayBeDhcpClient(std::string_view comm) {
   return comm == "dhclient" || comm == "dhcpcd" || comm == "udhcpc" || comm == "busybox";
 }
 
 // The client behind one /proc entry. Reading comm first keeps the scan cheap: the
 // command line is read only for the few processes whose name fits.
-std::optional<DhcpClientProcess> ReadClientEntry(const fs::path& proc, int pid,
+std::optional<DhcpClientProcess> ReadClientEntry(int procFd, const std::string& pid,
                                                  const std::optional<std::string>& ourNamespace) {
-  const fs::path dir = proc / std::to_string(pid);
-  const auto comm = ReadSmallFile(dir / "comm");
-  if (!comm) return std::nullopt;
-  const std::string name = Trim(*comm);
+  char comm[64];
+  const int fd = ::openat(procFd, (pid + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const ssize_t length = ::read(fd, comm, sizeof comm);
+  ::close(fd);
+  if (length <= 0) return std::nullopt;
+  std::string_view name(comm, static_cast<std::size_t>(length));
+  while (!name.empty() && name.back() == '\n') name.remove_suffix(1);
   if (!MayBeDhcpClient(name)) return std::nullopt;
-  const auto cmdline = ReadSmallFile(dir / "cmdline");
-  if (!cmdline || cmdline->empty()) return std::nullopt;  // ended (a zombie has none)
 
+  const auto cmdline = ReadSmallFile((pid + "/cmdline").c_str(), procFd);
+  if (!cmdline || cmdline->empty()) return std::nullopt;  // ended (a zombie has none)
   DhcpClientProcess client;
-  client.pid = pid;
+  client.pid = std::atoi(pid.c_str());
   std::string word;
   for (char c : *cmdline) {
     if (c == '\0' || c == ' ' || c == '\t' || c == '\n') {
@@ -321,38 +337,67 @@ std::optional<DhcpClientProcess> ReadClientEntry(const fs::path& proc, int pid,
     }
   }
   if (!word.empty()) client.words.push_back(word);
-  if (!IsDhcpClient(name, client.words)) return std::nullopt;
+  if (!IsDhcpClient(std::string(name), client.words)) return std::nullopt;
 
   // A client in another network namespace configures someone else's interface of the
   // same name. When its namespace cannot be read (another user's process), count it.
   if (ourNamespace) {
-    const auto theirs = NamespaceOf(dir);
+    const auto theirs = NamespaceLink(procFd, pid);
     if (theirs && *theirs != *ourNamespace) return std::nullopt;
   }
   return client;
 }
 
-bool AllDigits(const std::string& text) {
+bool AllDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
+class ProcDir {
+ public:
+  explicit ProcDir(const fs::path& proc) : fd_(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~ProcDir() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ProcDir(const ProcDir&) = delete;
+  ProcDir& operator=(const ProcDir&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
-std::vector<DhcpClientProcess> ScanDhcpClients(const fs::path& proc) {
+std::vector<DhcpClientProcess> ScanDhcpClients(const fs::path& proc, const std::set<int>& skip,
+                                               std::set<int>* listed) {
   std::vector<DhcpClientProcess> clients;
-  const auto ourNamespace = NamespaceOf(proc / "self");
-  std::error_code error;
-  for (fs::directory_iterator it(proc, error), end; !error && it != end; it.increment(error)) {
-    const std::string entry = it->path().filename().string();
-    if (!AllDigits(entry) || entry.size() > 9) continue;
-    if (auto client = ReadClientEntry(proc, std::atoi(entry.c_str()), ourNamespace)) clients.push_back(*client);
+  ProcDir dir(proc);
+  if (dir.fd() < 0) return clients;
+  const auto ourNamespace = NamespaceLink(dir.fd(), "self");
+  const int listFd = ::dup(dir.fd());
+  if (listFd < 0) return clients;
+  DIR* list = ::fdopendir(listFd);
+  if (list == nullptr) {
+    ::close(listFd);
+    return clients;
   }
+  while (const dirent* entry = ::readdir(list)) {
+    const std::string_view pid(entry->d_name);
+    if (!AllDigits(pid) || pid.size() > 9) continue;
+    const int number = std::atoi(entry->d_name);
+    if (listed != nullptr) listed->insert(number);
+    if (skip.count(number) != 0) continue;
+    if (auto client = ReadClientEntry(dir.fd(), std::string(pid), ourNamespace)) clients.push_back(std::move(*client));
+  }
+  ::closedir(list);
   return clients;
 }
 
 std::optional<DhcpClientProcess> ReadDhcpClient(const fs::path& proc, int pid) {
-  return ReadClientEntry(proc, pid, NamespaceOf(proc / "self"));
+  ProcDir dir(proc);
+  if (dir.fd() < 0) return std::nullopt;
+  return ReadClientEntry(dir.fd(), std::to_string(pid), NamespaceLink(dir.fd(), "self"));
 }
 
 bool ClientNamesInterface(const DhcpClientProcess& client, const std::string& name) {
@@ -394,18 +439,26 @@ bool DhcpEvidence::IfupdownSaysDhcp(const std::string& name, Clock::time_point n
   return ifupdownDhcp_.count(name) != 0;
 }
 
-bool DhcpEvidence::ClientRunsFor(const std::string& name, Clock::time_point now) {
-  if (!scanned_ || now - *scanned_ >= ScanLifetime) {
-    clients_ = ScanDhcpClients(paths_.proc);
-    scanned_ = now;
-    ++scanCount_;
-    for (const DhcpClientProcess& client : clients_) {
-      if (ClientNamesInterface(client, name)) return true;
-    }
-    return false;
+void DhcpEvidence::Rescan(Clock::time_point now) {
+  ++scanCount_;
+  scanned_ = now;
+  std::set<int> listed;
+  if (!fullyScanned_ || now - *fullyScanned_ >= FullScanLifetime) {
+    clients_ = ScanDhcpClients(paths_.proc, {}, &listed);
+    fullyScanned_ = now;
+  } else {
+    // Reading every process costs a few microseconds each; most were read last time.
+    auto found = ScanDhcpClients(paths_.proc, seenPids_, &listed);
+    std::erase_if(clients_, [&](const DhcpClientProcess& client) { return listed.count(client.pid) == 0; });
+    clients_.insert(clients_.end(), found.begin(), found.end());
   }
-  // Between scans a client we know of may have ended: look at it again, so a stopped
-  // client shows on the next look-up. A newly started one waits for the next scan.
+  seenPids_ = std::move(listed);
+}
+
+bool DhcpEvidence::ClientRunsFor(const std::string& name, Clock::time_point now) {
+  if (!scanned_ || now - *scanned_ >= ScanLifetime) Rescan(now);
+  // A client we know of may have ended since (or its process id been taken by another
+  // program): look at it again, so a stopped client shows on the next look-up.
   for (auto it = clients_.begin(); it != clients_.end();) {
     if (!ClientNamesInterface(*it, name)) {
       ++it;

@@ -100,8 +100,10 @@ struct DhcpClientProcess {
 };
 
 // The dhclient, dhcpcd, udhcpc and "busybox udhcpc" processes in our network
-// namespace (or whose namespace we may not read).
-std::vector<DhcpClientProcess> ScanDhcpClients(const std::filesystem::path& proc);
+// namespace (or whose namespace we may not read). Processes in `skip` are not read;
+// every process id present is added to `listed` when given.
+std::vector<DhcpClientProcess> ScanDhcpClients(const std::filesystem::path& proc, const std::set<int>& skip = {},
+                                               std::set<int>* listed = nullptr);
 
 // The same for one process id; nullopt once it has ended or become something else.
 std::optional<DhcpClientProcess> ReadDhcpClient(const std::filesystem::path& proc, int pid);
@@ -112,8 +114,11 @@ bool ClientNamesInterface(const DhcpClientProcess& client, const std::string& na
 class DhcpEvidence {
  public:
   using Clock = std::chrono::steady_clock;
-  // How long a process scan and a parsed ifupdown configuration are trusted.
+  // How long a process scan and a parsed ifupdown configuration are trusted. A scan
+  // reads only processes that appeared since the one before; every FullScanLifetime it
+  // reads them all, to see a process that has since become a DHCP client by exec.
   static constexpr std::chrono::milliseconds ScanLifetime{2000};
+  static constexpr std::chrono::milliseconds FullScanLifetime{10000};
   // How long NetworkManager's answer about one connection is trusted.
   static constexpr std::chrono::milliseconds NmLifetime{30000};
 
@@ -128,6 +133,7 @@ class DhcpEvidence {
   bool NetworkManagerSaysDhcp(int ifindex, Clock::time_point now);
   bool IfupdownSaysDhcp(const std::string& name, Clock::time_point now);
   bool ClientRunsFor(const std::string& name, Clock::time_point now);
+  void Rescan(Clock::time_point now);
 
   HostPaths paths_;
   NmMethodQuery nmQuery_;
@@ -142,7 +148,9 @@ class DhcpEvidence {
   std::optional<Clock::time_point> ifupdownRead_;
 
   std::vector<DhcpClientProcess> clients_;
+  std::set<int> seenPids_;
   std::optional<Clock::time_point> scanned_;
+  std::optional<Clock::time_point> fullyScanned_;
   int scanCount_ = 0;
 };
 
