@@ -3,9 +3,10 @@
 // asks on the other, and the status look-up runs inside the client's namespace.
 //
 // Needs root (namespaces, veth). It touches nothing of the host's: addresses live only
-// in the test's own namespaces, the client runs with private mounts (its own /run,
-// resolv.conf and lease folder), every process id started is recorded and only those
-// are ended, every wait is bounded, and the namespaces are deleted even on failure.
+// in the test's own namespaces, the client runs with private mounts (an overlay on /etc
+// for its resolv.conf, its own /run and lease folder), every process id started is
+// recorded and only those are ended, every wait is bounded, and the namespaces are
+// deleted even on failure.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -210,17 +211,17 @@ class NamespaceDhcpTest : public ::testing::Test {
 TEST_F(NamespaceDhcpTest, EveryChangeShowsOnTheNextTick) {
   const auto& tmp = dir_.path();
   test::WriteFile(tmp / "dhclient.conf", "initial-interval 1;\nbackoff-cutoff 2;\nrequest subnet-mask, broadcast-address;\n");
-  test::WriteFile(tmp / "resolv.conf", "");
 
-  // The client waits: no server yet. Its own /run, lease folder and resolv.conf keep
-  // the host's configuration out of its reach; any failed mount stops it before it runs.
+  // The client waits: no server yet. It runs with private mounts: /etc is an overlay
+  // whose changes (resolv.conf, hook output) land in our folder, /run and the lease
+  // folder are empty tmpfs. Any failed mount stops it before dhclient runs.
+  std::filesystem::create_directories(tmp / "etc-upper");
+  std::filesystem::create_directories(tmp / "etc-work");
   const pid_t dhclient = Start(
       {"ip", "netns", "exec", client_, "unshare", "--mount", "--propagation", "private", "sh", "-euc",
+       "mount -t overlay qx-etc -o \"lowerdir=/etc,upperdir=$1/etc-upper,workdir=$1/etc-work\" /etc\n"
        "mount -t tmpfs qx-run /run\n"
-       "mount -t tmpfs qx-leases /var/lib/dhcp\n"
-       "resolv=$(readlink -f /etc/resolv.conf)\n"
-       "mkdir -p \"$(dirname \"$resolv\")\" && touch \"$resolv\"\n"
-       "mount --bind \"$1/resolv.conf\" \"$resolv\"\n"
+       "if [ -d /var/lib/dhcp ]; then mount -t tmpfs qx-leases /var/lib/dhcp; fi\n"
        "exec dhclient -d -4 -v -cf \"$1/dhclient.conf\" -pf \"$1/dhclient.pid\" -lf \"$1/dhclient.leases\" \"$2\"",
        "sh", tmp.string(), clientIf_},
       tmp / "dhclient.log");
