@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -11,9 +12,12 @@
 #include <filesystem>
 
 #include "app/ExceptionDisplay.h"
+#include "app/ServiceChord.h"
+#include "core/MacFields.h"
 #include "core/BuildInfo.h"
 #include "net/InterfaceList.h"
 #include "net/InterfaceStatus.h"
+#include "target/VersionQuery.h"
 #include "ui_MainForm.h"
 
 namespace quillex {
@@ -81,8 +85,29 @@ TMainForm::TMainForm(NetworkPort& network, QWidget* parent)
   ctx_ = std::make_unique<AppContext>(*qtUi_, std::filesystem::current_path());
   ctx_->network = &network;
 
+  upgradeLog_ = std::make_unique<QtLogPane>(ui_->UpgradeLogMemo);
+  diagLog_ = std::make_unique<QtLogPane>(ui_->DiagLogMemo);
+
   connect(ui_->ExitBtn, &QPushButton::clicked, this, &TMainForm::ExitBtnClick);
   connect(ui_->Button14, &QPushButton::clicked, this, &TMainForm::ExitBtnClick);
+  connect(ui_->VersionBtn, &QPushButton::clicked, this, &TMainForm::VersionBtnClick);
+
+  const std::pair<QPushButton*, void (TMainForm::*)()> stepButtons[] = {
+      {ui_->Amac4Inc, &TMainForm::Amac4IncClick}, {ui_->Amac5Inc, &TMainForm::Amac5IncClick},
+      {ui_->Amac6Inc, &TMainForm::Amac6IncClick}, {ui_->Amac4Dec, &TMainForm::Amac4DecClick},
+      {ui_->Amac5Dec, &TMainForm::Amac5DecClick}, {ui_->Amac6Dec, &TMainForm::Amac6DecClick},
+      {ui_->Lmac4Inc, &TMainForm::Lmac4IncClick}, {ui_->Lmac5Inc, &TMainForm::Lmac5IncClick},
+      {ui_->Lmac6Inc, &TMainForm::Lmac6IncClick}, {ui_->Lmac4Dec, &TMainForm::Lmac4DecClick},
+      {ui_->Lmac5Dec, &TMainForm::Lmac5DecClick}, {ui_->Lmac6Dec, &TMainForm::Lmac6DecClick},
+      {ui_->Rmac4Inc, &TMainForm::Rmac4IncClick}, {ui_->Rmac5Inc, &TMainForm::Rmac5IncClick},
+      {ui_->Rmac6Inc, &TMainForm::Rmac6IncClick}, {ui_->Rmac4Dec, &TMainForm::Rmac4DecClick},
+      {ui_->Rmac5Dec, &TMainForm::Rmac5DecClick}, {ui_->Rmac6Dec, &TMainForm::Rmac6DecClick},
+  };
+  for (const auto& [button, handler] : stepButtons) connect(button, &QPushButton::clicked, this, handler);
+
+  ui_->UpgradeLogMemo->installEventFilter(this);
+  ui_->DiagLogMemo->installEventFilter(this);
+  ui_->PEEdit->installEventFilter(this);
 
   // Both lists, then each tab's readiness, then the notices (both follow the flag the
   // Diagnostic look-up left), and only then the timer: a tick inside one of the error
@@ -132,6 +157,85 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::ExitBtnClick() { close(); }
+
+void TMainForm::VersionBtnClick() {
+  RunCommand([this] {
+    if (!ReadUpgradeTarget(*ctx_, ui_->IFSelectUpgrade->currentIndex(), UpgradeFieldTexts())) return;
+    GetVersion(*ctx_, upgradeLog_.get());
+  });
+}
+
+std::array<std::string, 6> TMainForm::UpgradeFieldTexts() const {
+  return {ui_->Amac1->text().toStdString(), ui_->Amac2->text().toStdString(), ui_->Amac3->text().toStdString(),
+          ui_->Amac4->text().toStdString(), ui_->Amac5->text().toStdString(), ui_->Amac6->text().toStdString()};
+}
+
+std::array<std::string, 12> TMainForm::DiagFieldTexts() const {
+  return {ui_->Lmac1->text().toStdString(), ui_->Lmac2->text().toStdString(), ui_->Lmac3->text().toStdString(),
+          ui_->Lmac4->text().toStdString(), ui_->Lmac5->text().toStdString(), ui_->Lmac6->text().toStdString(),
+          ui_->Rmac1->text().toStdString(), ui_->Rmac2->text().toStdString(), ui_->Rmac3->text().toStdString(),
+          ui_->Rmac4->text().toStdString(), ui_->Rmac5->text().toStdString(), ui_->Rmac6->text().toStdString()};
+}
+
+void TMainForm::IncrementMacByte(QLineEdit* field) {
+  const std::string text = field->text().toStdString();
+  if (const auto stepped = quillex::IncrementMacByte(text)) {
+    field->setText(QString::fromStdString(*stepped));
+  } else {
+    ShowExceptionDisplay(this, QString::fromStdString(InvalidIntegerMessage(text)));
+  }
+}
+
+void TMainForm::DecrementMacByte(QLineEdit* field) {
+  const std::string text = field->text().toStdString();
+  if (const auto stepped = quillex::DecrementMacByte(text)) {
+    field->setText(QString::fromStdString(*stepped));
+  } else {
+    ShowExceptionDisplay(this, QString::fromStdString(InvalidIntegerMessage(text)));
+  }
+}
+
+void TMainForm::Amac4IncClick() { IncrementMacByte(ui_->Amac4); }
+void TMainForm::Amac5IncClick() { IncrementMacByte(ui_->Amac5); }
+void TMainForm::Amac6IncClick() { IncrementMacByte(ui_->Amac6); }
+void TMainForm::Amac4DecClick() { DecrementMacByte(ui_->Amac4); }
+void TMainForm::Amac5DecClick() { DecrementMacByte(ui_->Amac5); }
+void TMainForm::Amac6DecClick() { DecrementMacByte(ui_->Amac6); }
+void TMainForm::Lmac4IncClick() { IncrementMacByte(ui_->Lmac4); }
+void TMainForm::Lmac5IncClick() { IncrementMacByte(ui_->Lmac5); }
+void TMainForm::Lmac6IncClick() { IncrementMacByte(ui_->Lmac6); }
+void TMainForm::Lmac4DecClick() { DecrementMacByte(ui_->Lmac4); }
+void TMainForm::Lmac5DecClick() { DecrementMacByte(ui_->Lmac5); }
+void TMainForm::Lmac6DecClick() { DecrementMacByte(ui_->Lmac6); }
+void TMainForm::Rmac4IncClick() { IncrementMacByte(ui_->Rmac4); }
+void TMainForm::Rmac5IncClick() { IncrementMacByte(ui_->Rmac5); }
+void TMainForm::Rmac6IncClick() { IncrementMacByte(ui_->Rmac6); }
+void TMainForm::Rmac4DecClick() { DecrementMacByte(ui_->Rmac4); }
+void TMainForm::Rmac5DecClick() { DecrementMacByte(ui_->Rmac5); }
+void TMainForm::Rmac6DecClick() { DecrementMacByte(ui_->Rmac6); }
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == ui_->UpgradeLogMemo || watched == ui_->DiagLogMemo) {
+      UpgradeLogMemoKeyDown(key->key(), key->modifiers());
+    } else if (watched == ui_->PEEdit) {
+      PEEditKeyDown(key->key(), key->modifiers());
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);  // the control still handles the key
+}
+
+void TMainForm::UpgradeLogMemoKeyDown(int key, Qt::KeyboardModifiers shift) {
+  // The Diagnostic tab is shown from the start, so this only makes sure of it.
+  if (IsServiceChord(key, shift)) {
+    ui_->PageControl1->setTabVisible(ui_->PageControl1->indexOf(ui_->Diagnostic), true);
+  }
+}
+
+void TMainForm::PEEditKeyDown(int key, Qt::KeyboardModifiers shift) {
+  if (IsServiceChord(key, shift)) ui_->PEGroupBox->show();
+}
 
 bool TMainForm::ShowStatus(QComboBox* select, QLabel* panel) {
   const InterfaceStatus status = ShowInterfaceStatus(*ctx_, select->currentIndex());

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/QtLogPane.h"
 #include "app/QtUi.h"
 #include "core/AppContext.h"
 #include "net/NetworkPort.h"
@@ -18,6 +19,7 @@
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
+class QLineEdit;
 class QTimer;
 
 namespace Ui {
@@ -50,11 +52,44 @@ class TMainForm : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ExitBtnClick();
   void IFSelectUpgradeChange();
   void IFSelectDiagChange();
+  void VersionBtnClick();
+
+  // The texts of a tab's MAC fields in reading order.
+  std::array<std::string, 6> UpgradeFieldTexts() const;
+  std::array<std::string, 12> DiagFieldTexts() const;
+
+  // + and - on one MAC field; a text that is not hexadecimal shows the exception
+  // display and leaves the field as it was.
+  void IncrementMacByte(QLineEdit* field);
+  void DecrementMacByte(QLineEdit* field);
+  void Amac4IncClick();
+  void Amac5IncClick();
+  void Amac6IncClick();
+  void Amac4DecClick();
+  void Amac5DecClick();
+  void Amac6DecClick();
+  void Lmac4IncClick();
+  void Lmac5IncClick();
+  void Lmac6IncClick();
+  void Lmac4DecClick();
+  void Lmac5DecClick();
+  void Lmac6DecClick();
+  void Rmac4IncClick();
+  void Rmac5IncClick();
+  void Rmac6IncClick();
+  void Rmac4DecClick();
+  void Rmac5DecClick();
+  void Rmac6DecClick();
+
+  // Key handlers of the log panes and the PE field: the service chord.
+  void UpgradeLogMemoKeyDown(int key, Qt::KeyboardModifiers shift);
+  void PEEditKeyDown(int key, Qt::KeyboardModifiers shift);
   void Timer1Timer();
   // Looks up a tab's interface and shows the result in its panel; returns readiness.
   bool ShowStatus(QComboBox* select, QLabel* panel);
@@ -67,6 +102,8 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<::Ui::TMainForm> ui_;
   std::unique_ptr<QtUi> qtUi_;
   std::unique_ptr<AppContext> ctx_;
+  std::unique_ptr<QtLogPane> upgradeLog_;
+  std::unique_ptr<QtLogPane> diagLog_;
   QTimer* timer1_ = nullptr;
   QLabel* exitNotice_ = nullptr;
 

@@ -28,6 +28,28 @@ void QtUi::ShowMessage(const std::string& text, const std::string& caption, BoxI
   box.exec();
 }
 
+bool QtUi::AskYesNo(const std::string& text, const std::string& caption) {
+  QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
+                  QMessageBox::Yes | QMessageBox::No, owner_);
+  return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::size_t> QtUi::ChooseRemoteTarget(const std::vector<std::string>& candidates) {
+  // TODO(#7): the remote-target selection dialog.
+  (void)candidates;
+  return std::nullopt;
+}
+
+void QtUi::Wait(std::chrono::milliseconds duration) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < duration.count()) {
+    // Sleeps until an event arrives or the rest of the wait has passed: no spinning.
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents,
+                                static_cast<int>(duration.count() - clock.elapsed()));
+  }
+}
+
 void QtUi::PumpEvents() {
   QApplication::processEvents(QEventLoop::AllEvents);
   RefreshToolStatus();

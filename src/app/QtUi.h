@@ -17,6 +17,9 @@ class QtUi : public Ui {
   QtUi(QWidget* owner, QStatusBar* statusBar);
 
   void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) override;
+  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  std::optional<std::size_t> ChooseRemoteTarget(const std::vector<std::string>& candidates) override;
+  void Wait(std::chrono::milliseconds duration) override;
   void PumpEvents() override;
   void ToolStarted(const std::string& toolName) override;
   void ToolFinished() override;

@@ -2,20 +2,34 @@
 // tests implement them with recorders. Commands never include Qt.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quillex {
 
 enum class BoxIcon { None, Error, Warning, Information };
 
-// The window's message boxes and the event pump that keeps it alive while a tool runs.
-// Later commands add the questions they need (yes/no, remote-target choice, ...).
+// The window's message boxes, questions and the event pump that keeps it alive while a
+// tool runs.
 class Ui {
  public:
   virtual ~Ui() = default;
 
   // A modal box with one OK button.
   virtual void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
+
+  // A modal Yes/No question with the warning icon; true for Yes.
+  virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+
+  // The remote-target choice: a modal dialog listing `candidates` (MAC texts) in order,
+  // none selected. The chosen index, or nullopt when the dialog was closed without one.
+  virtual std::optional<std::size_t> ChooseRemoteTarget(const std::vector<std::string>& candidates) = 0;
+
+  // Let `duration` pass while the window stays alive (events keep being dispatched).
+  virtual void Wait(std::chrono::milliseconds duration) = 0;
 
   // Dispatch pending window events once and return. Called between short waits while a
   // tool runs, so the window repaints, the status timer ticks and clicks are handled.

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,15 @@ class RecordingUi : public Ui {
   void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) override {
     messages.push_back({text, caption, icon});
   }
+  bool AskYesNo(const std::string& text, const std::string& caption) override {
+    questions.push_back({text, caption, BoxIcon::Warning});
+    return yesNoAnswer;
+  }
+  std::optional<std::size_t> ChooseRemoteTarget(const std::vector<std::string>& candidates) override {
+    choices.push_back(candidates);
+    return remoteChoice;
+  }
+  void Wait(std::chrono::milliseconds duration) override { waits.push_back(duration); }
   void PumpEvents() override {
     ++pumps;
     if (onPump) onPump();
@@ -30,6 +41,11 @@ class RecordingUi : public Ui {
   void ToolFinished() override { ++finishedTools; }
 
   std::vector<ShownMessage> messages;
+  std::vector<ShownMessage> questions;  // Yes/No questions asked
+  bool yesNoAnswer = false;
+  std::vector<std::vector<std::string>> choices;  // candidate lists offered
+  std::optional<std::size_t> remoteChoice;
+  std::vector<std::chrono::milliseconds> waits;
   std::vector<std::string> startedTools;
   int finishedTools = 0;
   int pumps = 0;

@@ -1,0 +1,140 @@
+#include "commands.h"
+
+#include "network_file.h"
+#include "param_file.h"
+#include "tools.h"
+
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+
+namespace quillex::sim {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: quillex-sim COMMAND [DIR]\n"
+    "  status [DIR]          show the targets, their firmware, lines and faults\n"
+    "  reset [DIR]           restore the demo network (firmware, faults, everything)\n"
+    "  install-kernel DIR    link the Kernel tools in DIR to this program; add the demo\n"
+    "                        network if DIR has none\n"
+    "  make-demo DIR         install-kernel DIR/Kernel, and add the sample parameter file\n"
+    "                        DIR/Tool/prm_Quillex5.inf unless the Tool folder has one\n"
+    "DIR is a Kernel folder or the folder that holds one; it defaults to the current folder.\n"
+    "Called through a link named like a Kernel tool (read.exe, version.bat, ...), the program\n"
+    "is that tool, working with the network.json beside the link.\n";
+
+// A demo folder's Kernel folder when DIR holds one and no network file of its own.
+fs::path KernelDirOf(const fs::path& dir) {
+    if (!fs::exists(NetworkPath(dir)) && fs::is_directory(dir / "Kernel")) return dir / "Kernel";
+    return dir;
+}
+
+std::string FaultSummary(const Faults& faults) {
+    if (faults.Empty()) return "none";
+    std::string text;
+    const auto add = [&](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+    if (faults.noAnswer) add("no_answer");
+    for (const auto& [tool, fault] : faults.result) add("result " + tool + "=" + std::string(ResultFaultName(fault)));
+    for (const auto& [tool, code] : faults.exit) add("exit " + tool + "=" + std::to_string(code));
+    for (const auto& [tool, seconds] : faults.delay) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%gs", seconds);
+        add("delay " + tool + "=" + text);
+    }
+    return text;
+}
+
+void PrintStatus(const fs::path& kernelDir, const Network& network, std::ostream& out) {
+    out << "network " << NetworkPath(kernelDir).string() << ", speed " << network.speed << '\n';
+    for (const Target& t : network.targets) {
+        char type[8];
+        std::snprintf(type, sizeof type, "0x%02X", t.deviceType);
+        out << '\n'
+            << ColonMac(t.mac) << (t.local ? "  local (wired to the PC)" : "  remote")
+            << ", answers on " << (t.interface == "any" ? "any interface" : t.interface) << '\n'
+            << "  version      " << t.version << '\n'
+            << "  device type  " << type << '\n'
+            << "  devinf       " << t.devinf << '\n';
+        const char* label = "  line         ";
+        for (const Station& s : t.stations) {
+            out << label << ColonMac(s.mac) << "  snr " << s.snr << " dB, per " << s.per << ", rate " << s.rate1 << ' '
+                << s.rate2 << '\n';
+            label = "               ";
+        }
+        out << "  faults       " << FaultSummary(t.faults) << '\n';
+    }
+}
+
+void InstallKernel(const fs::path& kernelDir, const fs::path& program, std::ostream& out) {
+    fs::create_directories(kernelDir);
+    for (std::string_view tool : kToolNames) {
+        const fs::path link = kernelDir / tool;
+        fs::remove(link);
+        fs::create_symlink(program, link);
+    }
+    out << "Kernel tools in " << kernelDir.string() << " run " << program.string() << '\n';
+    if (!fs::exists(NetworkPath(kernelDir))) {
+        ReplaceNetwork(kernelDir, DemoNetwork());
+        out << "demo network written to " << NetworkPath(kernelDir).string() << '\n';
+    }
+}
+
+int MakeDemo(const fs::path& dir, const fs::path& program, std::ostream& out, std::ostream& err) {
+    InstallKernel(dir / "Kernel", program, out);
+    const fs::path tool = dir / "Tool";
+    fs::create_directories(tool);
+    const fs::path plain = tool / "prm_Quillex5.inf";
+    // A stored parameter file means the utility already made it from the sample; a new
+    // plain file beside it would be overwritten and deleted by the next Download anyway.
+    if (fs::exists(plain) || fs::exists(tool / "prm_Quillex5.dat")) return 0;
+    std::ofstream file(plain, std::ios::binary);
+    file << SampleParamText();
+    file.flush();
+    if (!file) {
+        err << "quillex-sim: cannot write " << plain.string() << '\n';
+        return kExitSetup;
+    }
+    out << "sample parameter file written to " << plain.string() << '\n';
+    return 0;
+}
+
+}  // namespace
+
+int RunCommand(const std::vector<std::string>& args, const fs::path& program, std::ostream& out, std::ostream& err) {
+    const std::string command = args.empty() ? "" : args[0];
+    const bool needsDir = command == "install-kernel" || command == "make-demo";
+    const bool known = needsDir || command == "status" || command == "reset";
+    if (command == "help" || command == "--help" || command == "-h") {
+        out << kUsage;
+        return 0;
+    }
+    if (!known || args.size() > 2 || (needsDir && args.size() != 2)) {
+        err << (known || command.empty() ? "" : "quillex-sim: unknown command \"" + command + "\"\n") << kUsage;
+        return kExitUsage;
+    }
+    const fs::path dir = args.size() == 2 ? fs::path(args[1]) : fs::current_path();
+    try {
+        if (command == "install-kernel") {
+            InstallKernel(dir, program, out);
+            return 0;
+        }
+        if (command == "make-demo") return MakeDemo(dir, program, out, err);
+        const fs::path kernelDir = KernelDirOf(dir);
+        if (command == "reset") {
+            ReplaceNetwork(kernelDir, DemoNetwork());
+            out << "demo network restored in " << NetworkPath(kernelDir).string() << '\n';
+            return 0;
+        }
+        PrintStatus(kernelDir, LoadNetwork(kernelDir), out);
+        return 0;
+    } catch (const NetworkError& e) {
+        err << "quillex-sim: " << e.what() << '\n';
+    } catch (const fs::filesystem_error& e) {
+        err << "quillex-sim: " << e.what() << '\n';
+    }
+    return kExitSetup;
+}
+
+}  // namespace quillex::sim

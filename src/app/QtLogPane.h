@@ -1,0 +1,20 @@
+// A log pane on top of a QPlainTextEdit: lines are only ever appended, and the pane
+// scrolls so the newest line is in view. What the user typed or deleted stays as it is.
+#pragma once
+
+#include "core/Ports.h"
+
+class QPlainTextEdit;
+
+namespace quillex {
+
+class QtLogPane : public LogPane {
+ public:
+  explicit QtLogPane(QPlainTextEdit* edit) : edit_(edit) {}
+  void Append(const std::string& line) override;
+
+ private:
+  QPlainTextEdit* edit_;
+};
+
+}  // namespace quillex
