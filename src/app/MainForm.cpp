@@ -275,12 +275,6 @@ void TMainForm::Timer1Timer() {
   DiagReadinessUpdate();
 }
 
-void TMainForm::SetTabsReady(bool upgrade, bool diag) {
-  upgradeReady_ = upgrade;
-  diagReady_ = diag;
-  UpdateCommandButtons();
-}
-
 void TMainForm::UpdateCommandButtons() {
   const bool upgrade = upgradeReady_ && !commandRunning_;
   const bool diag = diagReady_ && !commandRunning_;

@@ -50,11 +50,6 @@ class TMainForm : public QMainWindow {
   // (returns false) when a command already runs.
   bool RunCommand(const std::function<void()>& command);
 
-  // TODO(#4): a tab's readiness comes from its interface status once that is wired in;
-  // until then nothing makes a tab ready, and tests that press a command button say so
-  // here. The buttons still follow the one rule: ready and no command running.
-  void SetTabsReady(bool upgrade, bool diag);
-
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

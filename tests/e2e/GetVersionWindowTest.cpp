@@ -13,34 +13,36 @@
 #include "DemoFolder.h"
 #include "ModalBox.h"
 #include "app/MainForm.h"
+#include "support/FakeNetworkPort.h"
 #include "support/TestSupport.h"
 #include "ui_MainForm.h"
 
 using quillex::TMainForm;
 using quillex::test::NextBox;
 using quillex::test::DemoFolder;
+using quillex::test::FakeNetworkPort;
 
 namespace {
 
 const QString DemoInfo =
     QStringLiteral("dev=Quillex5 mac=02:A7:3C:00:00:00 hw=Phone 4-20 #1.0 pin=4 lines=1 role=master");
 
-// The window started in `folder`, as the program is: its folder is the current
-// directory at start-up. Our own current directory is put back at once.
-std::unique_ptr<TMainForm> StartWindowIn(const std::filesystem::path& folder) {
-  const auto ours = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
-  auto form = std::make_unique<TMainForm>();
-  std::filesystem::current_path(ours);
+// The window started in `folder` as the program is (its folder is the current directory
+// at start-up; ours is put back at once), on a PC with one interface that has an address.
+struct DemoWindow {
+  explicit DemoWindow(const std::filesystem::path& folder) {
+    network.AddDevice("sim0", "Simulated HPNA adapter", "192.0.2.2");
+    network.SetAdapter("sim0", false, "192.0.2.2");
+    const auto ours = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    form = std::make_unique<TMainForm>(network);
+    std::filesystem::current_path(ours);
+    form->show();
+  }
 
-  // One interface with an address, selected, and the Upgrade tab ready.
-  form->Context().Interfaces[0].IpText = "192.0.2.2";
-  form->Form().IFSelectUpgrade->addItem(QStringLiteral("Simulated HPNA adapter"));
-  form->Form().IFSelectUpgrade->setCurrentIndex(0);
-  form->SetTabsReady(true, false);
-  form->show();
-  return form;
-}
+  FakeNetworkPort network;
+  std::unique_ptr<TMainForm> form;
+};
 
 QStringList Rows(const QPlainTextEdit* pane) { return pane->toPlainText().split(QLatin1Char('\n')); }
 
@@ -52,7 +54,8 @@ class GetVersionWindowTest : public QObject {
  private slots:
   void getVersionLogsInOrderAndShowsTheVersion() {
     DemoFolder demo;
-    auto form = StartWindowIn(demo.path());
+    DemoWindow window(demo.path());
+    auto& form = window.form;
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QCOMPARE(form->Context().AppDir, demo.path());
     auto& ui = form->Form();
@@ -75,6 +78,7 @@ class GetVersionWindowTest : public QObject {
         QStringLiteral("Ok."),
     };
     QCOMPARE(Rows(ui.UpgradeLogMemo), firstRun);
+    QCOMPARE(form->Context().CurrentIp, std::string("192.0.2.2"));  // the chosen interface's address
     QVERIFY(first.seen.has_value());
     QCOMPARE(first.seen->text,
              QStringLiteral("Current Version is  1.7.1RC9 [1.7.1-5]\n\nDevice Infomation:\n") + DemoInfo +
@@ -111,7 +115,8 @@ class GetVersionWindowTest : public QObject {
     DemoFolder demo;
     // Longer than one status timer period.
     demo.EditNetwork([](auto& network) { DemoFolder::TargetA(network)["faults"]["delay"]["version.bat"] = 1.2; });
-    auto form = StartWindowIn(demo.path());
+    DemoWindow window(demo.path());
+    auto& form = window.form;
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     auto& ui = form->Form();
 
