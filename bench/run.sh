@@ -8,3 +8,6 @@ build=build/release/bench
 
 echo "== CPU use of the program while a tool sleeps for 10 s =="
 QT_QPA_PLATFORM=offscreen "$build/bench_tool_wait" 10
+
+echo "== Cost of one interface status look-up (adapter table) =="
+"$build/adapter_lookup"
