@@ -1,7 +1,7 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <utility>
 
 #include "platform/process.h"
 #include "platform/win32/Utf16.h"
@@ -14,30 +14,34 @@ namespace {
 // first, on every path. The program itself is never stopped.
 class Win32Child final : public ChildProcess {
  public:
-  explicit Win32Child(const PROCESS_INFORMATION& info) : process_(info.hProcess), thread_(info.hThread) {}
+  // Made before the process, so that nothing can fail between its creation and the
+  // handles finding their owner.
+  Win32Child() { ::ZeroMemory(&info_, sizeof info_); }
 
   ~Win32Child() override {
-    ::CloseHandle(process_);
-    ::CloseHandle(thread_);
+    if (info_.hProcess != nullptr) ::CloseHandle(info_.hProcess);
+    if (info_.hThread != nullptr) ::CloseHandle(info_.hThread);
   }
 
   Win32Child(const Win32Child&) = delete;
   Win32Child& operator=(const Win32Child&) = delete;
 
+  PROCESS_INFORMATION& info() { return info_; }
+
   WaitResult WaitFor(std::chrono::milliseconds timeout) override {
     // Waiting on the handle, not polling the exit code, is what tells a program that
     // ended with 259 (STILL_ACTIVE) from one that still runs.
-    const DWORD waited = ::WaitForSingleObject(process_, static_cast<DWORD>(timeout.count()));
+    const auto milliseconds = std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, INFINITE - 1);
+    const DWORD waited = ::WaitForSingleObject(info_.hProcess, static_cast<DWORD>(milliseconds));
     if (waited == WAIT_TIMEOUT) return {WaitState::Running, 0};
     if (waited != WAIT_OBJECT_0) return {WaitState::Failed, 0};
     DWORD code = 0;
-    if (!::GetExitCodeProcess(process_, &code)) return {WaitState::Failed, 0};
+    if (!::GetExitCodeProcess(info_.hProcess, &code)) return {WaitState::Failed, 0};
     return {WaitState::Exited, static_cast<std::int32_t>(code)};
   }
 
  private:
-  HANDLE process_;
-  HANDLE thread_;
+  PROCESS_INFORMATION info_;
 };
 
 }  // namespace
@@ -57,15 +61,14 @@ std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
   STARTUPINFOW startup;
   ::ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION info;
-  ::ZeroMemory(&info, sizeof info);
 
+  auto child = std::make_unique<Win32Child>();
   const wchar_t* directory = workingDirectory.empty() ? nullptr : workingDirectory.c_str();
   if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
-                        nullptr, directory, &startup, &info)) {
+                        nullptr, directory, &startup, &child->info())) {
     return nullptr;
   }
-  return std::make_unique<Win32Child>(info);
+  return child;
 }
 
 }  // namespace quillex::platform
