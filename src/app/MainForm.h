@@ -50,6 +50,11 @@ class TMainForm : public QMainWindow {
  private:
   void ExitBtnClick();
   void VersionBtnClick();
+  void UpgradeMacQueryBtnClick();
+  void DiagMacQueryBtnClick();
+  void DiagBtnClick();
+  // Writes a MAC into its six fields, two upper-case hex digits each.
+  static void ShowMac(const std::array<QLineEdit*, 6>& fields, const Mac& mac);
 
   // The texts of a tab's MAC fields in reading order.
   std::array<std::string, 6> UpgradeFieldTexts() const;

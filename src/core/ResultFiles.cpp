@@ -51,7 +51,12 @@ void RemoveTrailingLineFeed(std::string& line) {
 }
 
 std::optional<std::uint32_t> ScanHexNumber(std::string_view text) {
-  std::size_t i = 0;
+  std::size_t pos = 0;
+  return ScanHexNumberAt(text, pos);
+}
+
+std::optional<std::uint32_t> ScanHexNumberAt(std::string_view text, std::size_t& pos) {
+  std::size_t i = pos;
   while (i < text.size() && IsCSpace(text[i])) ++i;
   // The prefix counts only when a digit follows it; "0xZ" reads as the number 0.
   if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
@@ -65,6 +70,7 @@ std::optional<std::uint32_t> ScanHexNumber(std::string_view text) {
     any = true;
   }
   if (!any) return std::nullopt;
+  pos = i;
   return value;
 }
 
