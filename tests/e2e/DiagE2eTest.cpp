@@ -1,0 +1,154 @@
+// The Diagnostic tab and the Upgrade tab's query in the real window, against the
+// simulated tool set of a fresh demo folder: A target 02-A7-3C-00-00-00 with the B
+// targets ...-01 and ...-02 on its line.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <filesystem>
+
+#include "app/DiagSel.h"
+#include "app/MainForm.h"
+#include "gui/ModalWatcher.h"
+#include "support/TestSupport.h"
+#include "ui_DiagSel.h"
+#include "ui_MainForm.h"
+
+using quillex::TDiagSelForm;
+using quillex::TMainForm;
+using quillex::test::ModalWatcher;
+using quillex::test::TempDir;
+
+namespace {
+
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InFolder() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// A demo folder and the window started in it, interface row 0 with an address.
+struct Demo {
+  Demo() : folder((MakeDemo(dir.path()), dir.path())) {
+    form.StatusTimer()->stop();  // the address below stays as set
+    form.Context().Interfaces[0].IpText = "192.0.2.2";
+    for (QComboBox* list : {form.Form().IFSelectUpgrade, form.Form().IFSelectDiag}) {
+      if (list->count() == 0) list->addItem(QStringLiteral("test interface"));
+      list->setCurrentIndex(0);
+    }
+  }
+  static void MakeDemo(const std::filesystem::path& dir) {
+    QProcess sim;
+    sim.start(QStringLiteral(QUILLEX_SIM_PROGRAM), {QStringLiteral("make-demo"), QString::fromStdString(dir.string())});
+    if (!sim.waitForFinished() || sim.exitCode() != 0) qFatal("quillex-sim make-demo failed");
+  }
+  // Readiness comes from the interface status; here the button is simply pressed.
+  static void Press(QPushButton* button) {
+    button->setEnabled(true);
+    button->click();
+  }
+  static QStringList Texts(std::initializer_list<QLineEdit*> fields) {
+    QStringList texts;
+    for (QLineEdit* field : fields) texts << field->text();
+    return texts;
+  }
+  std::filesystem::path Kernel() const { return dir.path() / "Kernel"; }
+
+  TempDir dir;
+  InFolder folder;
+  TMainForm form;
+};
+
+}  // namespace
+
+class DiagE2eTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+  void queryOffersBothRemoteTargetsThenDiagnoseMeasuresTheChosenOne() {
+    Demo demo;
+    auto& ui = demo.form.Form();
+    ModalWatcher watcher;
+    QStringList offered;
+    bool noneSelected = false;
+    watcher.onDialog = [&](QDialog& shown) {
+      auto& dialog = static_cast<TDiagSelForm&>(shown);
+      const auto items = dialog.Form().RSelItems->findChildren<QRadioButton*>();
+      noneSelected = !dialog.SelectedItem().has_value();
+      for (QRadioButton* item : items) offered << item->text();
+      QTest::mouseClick(items.at(1), Qt::LeftButton);
+      QTest::mouseClick(dialog.Form().OkBtn, Qt::LeftButton);
+    };
+
+    Demo::Press(ui.DiagMacQueryBtn);
+
+    QCOMPARE(offered, QStringList({"02:A7:3C:00:00:01", "02:A7:3C:00:00:02"}));
+    QVERIFY(noneSelected);
+    QVERIFY(watcher.boxes.empty());
+    QCOMPARE(Demo::Texts({ui.Lmac1, ui.Lmac2, ui.Lmac3, ui.Lmac4, ui.Lmac5, ui.Lmac6}),
+             QStringList({"02", "A7", "3C", "00", "00", "00"}));
+    QCOMPARE(Demo::Texts({ui.Rmac1, ui.Rmac2, ui.Rmac3, ui.Rmac4, ui.Rmac5, ui.Rmac6}),
+             QStringList({"02", "A7", "3C", "00", "00", "02"}));
+
+    Demo::Press(ui.DiagBtn);
+
+    QVERIFY2(watcher.boxes.empty(), qPrintable(watcher.BoxTexts().join(QLatin1Char('|'))));
+    // The simulated link A -> B2: SNR 21.7 dB, PER 0.0123, rate 8MBd/6bpb/ Mask1.
+    QCOMPARE(Demo::Texts({ui.SNREdit, ui.PEREdit, ui.PEEdit}), QStringList({"21.70", "0.012", "8MBd/6bpb/Mask1"}));
+    QCOMPARE(ui.DiagLogMemo->toPlainText().split(QLatin1Char('\n')),
+             QStringList({"connect to A target(local):", "ok", "change directory to kernel:", "ok",
+                          "run the cert.exe:", "ok", "leave kernel directory:", "ok", "check Kernel\\snr.tmp:", "ok",
+                          "get SNR ,PER and PE:", "ok"}));
+    QVERIFY(ui.UpgradeLogMemo->toPlainText().isEmpty());
+  }
+
+  void upgradeQueryFillsTheTargetMac() {
+    Demo demo;
+    auto& ui = demo.form.Form();
+    for (QLineEdit* field : {ui.Amac1, ui.Amac2, ui.Amac3, ui.Amac4, ui.Amac5, ui.Amac6}) field->setText("11");
+    ModalWatcher watcher;
+
+    Demo::Press(ui.UpgradeMacQueryBtn);
+
+    QVERIFY(watcher.boxes.empty());
+    QCOMPARE(Demo::Texts({ui.Amac1, ui.Amac2, ui.Amac3, ui.Amac4, ui.Amac5, ui.Amac6}),
+             QStringList({"02", "A7", "3C", "00", "00", "00"}));
+    QCOMPARE(ui.UpgradeLogMemo->toPlainText(), QStringLiteral("query target's MAC address :\n02:A7:3C:00:00:00\nOk."));
+  }
+
+  void peSettingWithInterpreterCharactersIsRefused() {
+    Demo demo;
+    auto& ui = demo.form.Form();
+    ui.DiagPEEdit->setText(QStringLiteral("255&echo>x"));
+    ModalWatcher watcher;
+
+    Demo::Press(ui.DiagBtn);
+
+    QCOMPARE(watcher.boxes.size(), std::size_t{1});
+    QVERIFY(watcher.boxes[0].text.startsWith(QStringLiteral("The PE setting \"255&echo>x\"")));
+    QVERIFY(ui.DiagLogMemo->toPlainText().isEmpty());
+    QCOMPARE(Demo::Texts({ui.SNREdit, ui.PEREdit, ui.PEEdit}), QStringList({"", "", ""}));
+    QVERIFY(!std::filesystem::exists(demo.Kernel() / "snr.tmp"));
+
+    // A plain word passes the check and reaches the tool, which refuses it: no result.
+    ui.DiagPEEdit->setText(QStringLiteral("Auto"));
+    Demo::Press(ui.DiagBtn);
+    QCOMPARE(watcher.BoxTexts().mid(1), QStringList({"Err: Diagnose fail."}));
+    QVERIFY(ui.DiagLogMemo->toPlainText().endsWith(QStringLiteral("Err: can't open Kernel\\snr.tmp")));
+    QCOMPARE(Demo::Texts({ui.SNREdit, ui.PEREdit, ui.PEEdit}), QStringList({"0", "0", "0"}));
+  }
+};
+
+QTEST_MAIN(DiagE2eTest)
+#include "DiagE2eTest.moc"
