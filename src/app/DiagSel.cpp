@@ -23,8 +23,9 @@ void TDiagSelForm::AddItem(const QString& text) {
   auto* item = new QRadioButton(text, ui_->RSelItems);
   item->setObjectName(QStringLiteral("RSelItem%1").arg(items_->buttons().size()));
   items_->addButton(item, static_cast<int>(items_->buttons().size()));
-  // Above the spacer that keeps the items at the top.
-  ui_->RSelItemsLayout->insertWidget(ui_->RSelItemsLayout->count() - 1, item);
+  // Above the spacer that keeps the items at the top; as wide as its text, so a click
+  // beside the text is no choice.
+  ui_->RSelItemsLayout->insertWidget(ui_->RSelItemsLayout->count() - 1, item, 0, Qt::AlignLeft);
 }
 
 std::optional<std::size_t> TDiagSelForm::SelectedItem() const {

@@ -82,8 +82,10 @@ class DiagE2eTest : public QObject {
     ModalWatcher watcher;
     QStringList offered;
     bool noneSelected = false;
+    int shownTimes = 0;
     watcher.onDialog = [&](QDialog& shown) {
       auto& dialog = static_cast<TDiagSelForm&>(shown);
+      if (shownTimes++ != 0) return dialog.reject();  // the choice below did not take
       const auto items = dialog.Form().RSelItems->findChildren<QRadioButton*>();
       noneSelected = !dialog.SelectedItem().has_value();
       for (QRadioButton* item : items) offered << item->text();
@@ -95,6 +97,7 @@ class DiagE2eTest : public QObject {
 
     QCOMPARE(offered, QStringList({"02:A7:3C:00:00:01", "02:A7:3C:00:00:02"}));
     QVERIFY(noneSelected);
+    QCOMPARE(shownTimes, 1);
     QVERIFY(watcher.boxes.empty());
     QCOMPARE(Demo::Texts({ui.Lmac1, ui.Lmac2, ui.Lmac3, ui.Lmac4, ui.Lmac5, ui.Lmac6}),
              QStringList({"02", "A7", "3C", "00", "00", "00"}));

@@ -1,4 +1,5 @@
 // The remote-target selection dialog, alone and through the window's Ui port.
+#include <QFontInfo>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -70,6 +71,7 @@ class DiagSelTest : public QObject {
     for (QRadioButton* item : Items(dialog)) {
       QVERIFY(!item->isChecked());
       QVERIFY(item->font().bold());
+      QCOMPARE(QFontInfo(item->font()).family(), QFontInfo(dialog.Form().Label1->font()).family());
       QVERIFY(item->sizeHint().width() <= dialog.Form().RSelScroll->viewport()->width());
     }
     QScrollBar* bar = dialog.Form().RSelScroll->verticalScrollBar();
