@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libpcap-dev nlohmann-json3-dev
+  libpcap-dev libdbus-1-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev
   xvfb xauth imagemagick fonts-liberation fonts-dejavu-core
-  iproute2 dnsmasq-base isc-dhcp-client util-linux procps
+  iproute2 dnsmasq-base isc-dhcp-client util-linux mount procps
 )
 
 missing=()

@@ -1,9 +1,12 @@
 #include "app/MainForm.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 #include <exception>
@@ -16,7 +19,10 @@
 #include "diag/Diagnose.h"
 #include "diag/MacQuery.h"
 #include "diag/StationQuery.h"
+#include "net/InterfaceList.h"
+#include "net/InterfaceStatus.h"
 #include "target/VersionQuery.h"
+#include "upgrade/Download.h"
 #include "ui_MainForm.h"
 
 namespace quillex {
@@ -27,6 +33,29 @@ QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Fills one interface combo box; the first item is selected without a change
+// notification, since start-up looks the interface up itself.
+void FillCombo(AppContext& ctx, QComboBox* combo) {
+  const auto items = FillInterfaceList(ctx);
+  if (!items) return;
+  const QSignalBlocker quiet(combo);
+  for (const std::string& item : *items) combo->addItem(QString::fromStdString(item));
+  if (combo->count() > 0) combo->setCurrentIndex(0);
+}
+
+// Stateless, so one serves every window built without a network.
+NetworkPort& NoNetwork() {
+  static NoNetworkPort none;
+  return none;
+}
+
+void ApplyPanel(QLabel* panel, const PanelText& text) {
+  panel->setText(QString::fromStdString(text.caption));
+  QPalette palette = panel->palette();
+  palette.setColor(QPalette::Window, text.colour == PanelColour::Aqua ? QColor(0, 255, 255) : QColor(255, 0, 0));
+  panel->setPalette(palette);
+}
+
 }  // namespace
 
 QString MainWindowCaption() {
@@ -34,7 +63,10 @@ QString MainWindowCaption() {
          QStringLiteral(" (") + FromView(BuildHwConfig) + QStringLiteral(")");
 }
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<::Ui::TMainForm>()) {
+TMainForm::TMainForm(QWidget* parent) : TMainForm(NoNetwork(), parent) {}
+
+TMainForm::TMainForm(NetworkPort& network, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<::Ui::TMainForm>()) {
   ui_->setupUi(this);
   move(106, 129);  // the form loader keeps the designed size but not the position
   // Shown only on demand: the DHCP notices by the interface status, the PE setting by
@@ -47,7 +79,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   timer1_->setObjectName(QStringLiteral("Timer1"));
   timer1_->setInterval(1000);
   connect(timer1_, &QTimer::timeout, this, &TMainForm::Timer1Timer);
-  timer1_->start();
 
   exitNotice_ = new QLabel(this);
   exitNotice_->setObjectName(QStringLiteral("ExitNotice"));
@@ -57,6 +88,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   qtUi_ = std::make_unique<QtUi>(this, statusBar());
   setWindowTitle(MainWindowCaption());
   ctx_ = std::make_unique<AppContext>(*qtUi_, std::filesystem::current_path());
+  ctx_->network = &network;
 
   upgradeLog_ = std::make_unique<QtLogPane>(ui_->UpgradeLogMemo);
   diagLog_ = std::make_unique<QtLogPane>(ui_->DiagLogMemo);
@@ -64,6 +96,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   connect(ui_->ExitBtn, &QPushButton::clicked, this, &TMainForm::ExitBtnClick);
   connect(ui_->Button14, &QPushButton::clicked, this, &TMainForm::ExitBtnClick);
   connect(ui_->VersionBtn, &QPushButton::clicked, this, &TMainForm::VersionBtnClick);
+  connect(ui_->DownloadBtn, &QPushButton::clicked, this, &TMainForm::DownloadBtnClick);
   connect(ui_->UpgradeMacQueryBtn, &QPushButton::clicked, this, &TMainForm::UpgradeMacQueryBtnClick);
   connect(ui_->DiagMacQueryBtn, &QPushButton::clicked, this, &TMainForm::DiagMacQueryBtnClick);
   connect(ui_->DiagBtn, &QPushButton::clicked, this, &TMainForm::DiagBtnClick);
@@ -85,7 +118,20 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   ui_->DiagLogMemo->installEventFilter(this);
   ui_->PEEdit->installEventFilter(this);
 
+  // Both lists, then each tab's readiness, then the notices (both follow the flag the
+  // Diagnostic look-up left), and only then the timer: a tick inside one of the error
+  // boxes above would look interfaces up before the lists are filled.
+  FillCombo(*ctx_, ui_->IFSelectUpgrade);
+  FillCombo(*ctx_, ui_->IFSelectDiag);
+  upgradeReady_ = ShowStatus(ui_->IFSelectUpgrade, ui_->IFStatusUpgrade);
   UpdateCommandButtons();
+  diagReady_ = ShowStatus(ui_->IFSelectDiag, ui_->IFStatusDiag);
+  UpdateCommandButtons();
+  ShowDhcpNotice(ui_->MemoDiag);
+  ShowDhcpNotice(ui_->UpgradeStatusMemo);
+  connect(ui_->IFSelectUpgrade, &QComboBox::currentIndexChanged, this, &TMainForm::IFSelectUpgradeChange);
+  connect(ui_->IFSelectDiag, &QComboBox::currentIndexChanged, this, &TMainForm::IFSelectDiagChange);
+  timer1_->start();
 }
 
 TMainForm::~TMainForm() = default;
@@ -125,6 +171,13 @@ void TMainForm::VersionBtnClick() {
   RunCommand([this] {
     if (!ReadUpgradeTarget(*ctx_, ui_->IFSelectUpgrade->currentIndex(), UpgradeFieldTexts())) return;
     GetVersion(*ctx_, upgradeLog_.get());
+  });
+}
+
+void TMainForm::DownloadBtnClick() {
+  RunCommand([this] {
+    if (!ReadUpgradeTarget(*ctx_, ui_->IFSelectUpgrade->currentIndex(), UpgradeFieldTexts())) return;
+    DownloadFirmware(*ctx_, upgradeLog_.get());
   });
 }
 
@@ -237,9 +290,33 @@ void TMainForm::PEEditKeyDown(int key, Qt::KeyboardModifiers shift) {
   if (IsServiceChord(key, shift)) ui_->PEGroupBox->show();
 }
 
-void TMainForm::Timer1Timer() {
-  // Readiness of both tabs is refreshed here once the interface status is wired in.
+bool TMainForm::ShowStatus(QComboBox* select, QLabel* panel) {
+  const InterfaceStatus status = ShowInterfaceStatus(*ctx_, select->currentIndex());
+  if (status.panel) ApplyPanel(panel, *status.panel);
+  return status.ready;
+}
+
+void TMainForm::ShowDhcpNotice(QPlainTextEdit* memo) { memo->setVisible(quillex::ShowDhcpNotice(*ctx_)); }
+
+void TMainForm::UpgradeReadinessUpdate() {
+  upgradeReady_ = ShowStatus(ui_->IFSelectUpgrade, ui_->IFStatusUpgrade);
   UpdateCommandButtons();
+  ShowDhcpNotice(ui_->UpgradeStatusMemo);
+}
+
+void TMainForm::DiagReadinessUpdate() {
+  diagReady_ = ShowStatus(ui_->IFSelectDiag, ui_->IFStatusDiag);
+  UpdateCommandButtons();
+  ShowDhcpNotice(ui_->MemoDiag);
+}
+
+void TMainForm::IFSelectUpgradeChange() { UpgradeReadinessUpdate(); }
+
+void TMainForm::IFSelectDiagChange() { DiagReadinessUpdate(); }
+
+void TMainForm::Timer1Timer() {
+  UpgradeReadinessUpdate();
+  DiagReadinessUpdate();
 }
 
 void TMainForm::UpdateCommandButtons() {

@@ -14,8 +14,11 @@
 #include "app/QtLogPane.h"
 #include "app/QtUi.h"
 #include "core/AppContext.h"
+#include "net/NetworkPort.h"
 
+class QComboBox;
 class QLabel;
+class QPlainTextEdit;
 class QLineEdit;
 class QTimer;
 
@@ -29,6 +32,10 @@ class TMainForm : public QMainWindow {
   Q_OBJECT
 
  public:
+  // The window on the given network port (main passes the system's; tests a fake). The
+  // port must outlive the window.
+  explicit TMainForm(NetworkPort& network, QWidget* parent = nullptr);
+  // The window on a machine without interfaces: for tests of other parts of the window.
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
 
@@ -49,7 +56,10 @@ class TMainForm : public QMainWindow {
 
  private:
   void ExitBtnClick();
+  void IFSelectUpgradeChange();
+  void IFSelectDiagChange();
   void VersionBtnClick();
+  void DownloadBtnClick();
   void UpgradeMacQueryBtnClick();
   void DiagMacQueryBtnClick();
   void DiagBtnClick();
@@ -87,6 +97,11 @@ class TMainForm : public QMainWindow {
   void UpgradeLogMemoKeyDown(int key, Qt::KeyboardModifiers shift);
   void PEEditKeyDown(int key, Qt::KeyboardModifiers shift);
   void Timer1Timer();
+  // Looks up a tab's interface and shows the result in its panel; returns readiness.
+  bool ShowStatus(QComboBox* select, QLabel* panel);
+  void UpgradeReadinessUpdate();
+  void DiagReadinessUpdate();
+  void ShowDhcpNotice(QPlainTextEdit* memo);
   // The one place that decides which command buttons are enabled.
   void UpdateCommandButtons();
 

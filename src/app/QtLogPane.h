@@ -1,5 +1,7 @@
 // A log pane on top of a QPlainTextEdit: lines are only ever appended, and the pane
 // scrolls so the newest line is in view. What the user typed or deleted stays as it is.
+// A line may hold line feeds (the version text with the device information): it then
+// shows as several rows.
 #pragma once
 
 #include "core/Ports.h"

@@ -5,11 +5,13 @@
 
 #include "app/ExceptionDisplay.h"
 #include "app/MainForm.h"
+#include "net/NetworkPort.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   try {
-    quillex::TMainForm mainForm;
+    quillex::SystemNetworkPort network;
+    quillex::TMainForm mainForm(network);
     mainForm.show();
     app.exec();
   } catch (const std::exception& error) {

@@ -51,6 +51,9 @@ struct AppContext {
   std::string CurrentIp;
   std::array<InterfaceEntry, InterfaceRows> Interfaces{};
   bool InterfaceUsesDhcp = false;
+  // The adapter-table failure box has been shown and the table not read since; a
+  // lasting failure is reported once, not once a second.
+  bool AdapterTableFailureShown = false;
   std::filesystem::path AppDir;  // the current directory at start-up; never changes
   TargetRecord TargetInfo;
 

@@ -43,6 +43,8 @@ std::optional<std::string> ReadFirstLine(const std::filesystem::path& path, std:
     line += c;
     if (c == '\n') break;
   }
+  // The line lands in a C string: whatever follows a NUL byte is not part of it.
+  if (const auto nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
   return line;
 }
 
@@ -58,6 +60,9 @@ std::optional<std::uint32_t> ScanHexNumber(std::string_view text) {
 std::optional<std::uint32_t> ScanHexNumberAt(std::string_view text, std::size_t& pos) {
   std::size_t i = pos;
   while (i < text.size() && IsCSpace(text[i])) ++i;
+  // Like strtoul, "%X" takes a sign; a negative number wraps to its unsigned pattern.
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
   // The prefix counts only when a digit follows it; "0xZ" reads as the number 0.
   if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
       HexDigit(text[i + 2]) >= 0) {
@@ -71,7 +76,7 @@ std::optional<std::uint32_t> ScanHexNumberAt(std::string_view text, std::size_t&
   }
   if (!any) return std::nullopt;
   pos = i;
-  return value;
+  return negative ? static_cast<std::uint32_t>(0u - value) : value;
 }
 
 }  // namespace quillex

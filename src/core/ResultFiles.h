@@ -15,14 +15,15 @@ namespace quillex {
 
 // The first line of `path` as the C library's line reader gives it with a buffer of
 // `bufferSize` bytes: at most bufferSize - 1 characters, the LF line end included when it
-// fits. An empty file gives "". nullopt when the file cannot be opened.
+// fits. Like a C string, the line ends at a NUL byte. An empty file gives "". nullopt
+// when the file cannot be opened.
 std::optional<std::string> ReadFirstLine(const std::filesystem::path& path, std::size_t bufferSize);
 
 // Removes one LF at the end of `line`, if there is one.
 void RemoveTrailingLineFeed(std::string& line);
 
-// "%X": leading white space skipped, an optional "0x"/"0X" prefix, then hexadecimal digits
-// up to the first other character. nullopt when no digit is found. The value wraps at
+// "%X": leading white space skipped, an optional sign, an optional "0x"/"0X" prefix, then
+// hexadecimal digits up to the first other character. nullopt when no digit is found. The value wraps at
 // 32 bits like the C library's unsigned conversion, so its low bits are always exact.
 std::optional<std::uint32_t> ScanHexNumber(std::string_view text);
 

@@ -20,10 +20,13 @@ bool QueryDeviceInfo(AppContext& ctx, const std::string& macText, LogPane* logPa
   ctx.TargetInfo.DeviceType = 0;
 
   const auto kernel = ctx.KernelDir();
-  // Both stale files go before either tool runs.
-  if (!RemoveStaleResult(ctx, kernel / DeviceTypeTool.resultFile) ||
-      !RemoveStaleResult(ctx, kernel / DeviceInfoTool.resultFile)) {
+  // Both stale files go before either tool runs; one that stays would be read as new.
+  if (!RemoveStaleResult(ctx, kernel / DeviceTypeTool.resultFile)) {
     Log(logPane, "Err: Can't get target's device_type.");
+    return false;
+  }
+  if (!RemoveStaleResult(ctx, kernel / DeviceInfoTool.resultFile)) {
+    Log(logPane, "Err: Can't get target's devinf.");
     return false;
   }
 

@@ -10,10 +10,12 @@
 
 #include "app/MainForm.h"
 #include "gui/ModalWatcher.h"
+#include "support/FakeNetworkPort.h"
 #include "support/TestSupport.h"
 #include "ui_MainForm.h"
 
 using quillex::TMainForm;
+using quillex::test::FakeNetworkPort;
 using quillex::test::ModalWatcher;
 using quillex::test::TempDir;
 using quillex::test::WriteFile;
@@ -21,40 +23,32 @@ using quillex::test::WriteScript;
 
 namespace {
 
-// The window takes its folder from the current directory when it is created.
-class InFolder {
- public:
-  explicit InFolder(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~InFolder() { std::filesystem::current_path(previous_); }
-
- private:
-  std::filesystem::path previous_;
-};
-
-// A window on `dir` whose Diagnostic and Upgrade interface row 0 has an address.
+// The window started in `dir` as the program is (its folder is the current directory at
+// start-up; ours is put back at once), on a PC with one interface that has an address.
 struct Window {
-  explicit Window(const std::filesystem::path& dir) : folder(dir) {
-    form.StatusTimer()->stop();
-    form.Context().Interfaces[0].IpText = "192.0.2.2";
-    for (QComboBox* list : {form.Form().IFSelectUpgrade, form.Form().IFSelectDiag}) {
-      if (list->count() == 0) list->addItem(QStringLiteral("test interface"));
-      list->setCurrentIndex(0);
-    }
+  explicit Window(const std::filesystem::path& dir) : ours(Enter(dir, network)), form(network) {
+    std::filesystem::current_path(ours);
+    form.show();
   }
-  // Readiness comes from the interface status; here the button is simply pressed.
+  static std::filesystem::path Enter(const std::filesystem::path& dir, FakeNetworkPort& port) {
+    port.AddDevice("sim0", "Simulated HPNA adapter", "192.0.2.2");
+    port.SetAdapter("sim0", false, "192.0.2.2");
+    auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    return previous;
+  }
   static void Press(QPushButton* button) {
-    button->setEnabled(true);
-    button->click();
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
   }
-  QStringList Fields(std::initializer_list<QLineEdit*> fields) const {
+  static QStringList Fields(std::initializer_list<QLineEdit*> fields) {
     QStringList texts;
     for (QLineEdit* field : fields) texts << field->text();
     return texts;
   }
 
-  InFolder folder;
+  FakeNetworkPort network;
+  std::filesystem::path ours;
   TMainForm form;
 };
 

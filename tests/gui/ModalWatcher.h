@@ -13,13 +13,9 @@
 #include <functional>
 #include <vector>
 
-namespace quillex::test {
+#include "gui/ModalBox.h"
 
-struct SeenBox {
-  QString caption;
-  QString text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
+namespace quillex::test {
 
 class ModalWatcher : public QObject {
  public:
@@ -47,7 +43,7 @@ class ModalWatcher : public QObject {
     // which this watcher must go on polling.
     QTimer::singleShot(0, this, [this, modal] {
       if (auto* box = qobject_cast<QMessageBox*>(modal.data())) {
-        boxes.push_back({box->windowTitle(), box->text(), box->icon()});
+        boxes.push_back({box->text(), box->windowTitle(), box->icon()});
         box->button(QMessageBox::Ok)->click();
       } else if (auto* dialog = qobject_cast<QDialog*>(modal.data())) {
         if (onDialog) onDialog(*dialog);

@@ -1,76 +1,64 @@
 // The Diagnostic tab and the Upgrade tab's query in the real window, against the
 // simulated tool set of a fresh demo folder: A target 02-A7-3C-00-00-00 with the B
 // targets ...-01 and ...-02 on its line.
-#include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <filesystem>
 
+#include "DemoFolder.h"
 #include "app/DiagSel.h"
 #include "app/MainForm.h"
 #include "gui/ModalWatcher.h"
-#include "support/TestSupport.h"
+#include "support/FakeNetworkPort.h"
 #include "ui_DiagSel.h"
 #include "ui_MainForm.h"
 
 using quillex::TDiagSelForm;
 using quillex::TMainForm;
+using quillex::test::DemoFolder;
+using quillex::test::FakeNetworkPort;
 using quillex::test::ModalWatcher;
-using quillex::test::TempDir;
 
 namespace {
 
-class InFolder {
- public:
-  explicit InFolder(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~InFolder() { std::filesystem::current_path(previous_); }
-
- private:
-  std::filesystem::path previous_;
-};
-
-// A demo folder and the window started in it, interface row 0 with an address.
+// A demo folder and the window started in it as the program is (its folder is the current
+// directory at start-up; ours is put back at once), on a PC with one ready interface.
 struct Demo {
-  Demo() : folder((MakeDemo(dir.path()), dir.path())) {
-    form.StatusTimer()->stop();  // the address below stays as set
-    form.Context().Interfaces[0].IpText = "192.0.2.2";
-    for (QComboBox* list : {form.Form().IFSelectUpgrade, form.Form().IFSelectDiag}) {
-      if (list->count() == 0) list->addItem(QStringLiteral("test interface"));
-      list->setCurrentIndex(0);
-    }
+  Demo() : ours(Enter(folder.path(), network)), form(network) {
+    std::filesystem::current_path(ours);
+    form.show();
   }
-  static void MakeDemo(const std::filesystem::path& dir) {
-    QProcess sim;
-    sim.start(QStringLiteral(QUILLEX_SIM_PROGRAM), {QStringLiteral("make-demo"), QString::fromStdString(dir.string())});
-    if (!sim.waitForFinished() || sim.exitCode() != 0) qFatal("quillex-sim make-demo failed");
+  static std::filesystem::path Enter(const std::filesystem::path& dir, FakeNetworkPort& port) {
+    port.AddDevice("sim0", "Simulated HPNA adapter", "192.0.2.2");
+    port.SetAdapter("sim0", false, "192.0.2.2");
+    auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    return previous;
   }
-  // Readiness comes from the interface status; here the button is simply pressed.
   static void Press(QPushButton* button) {
-    button->setEnabled(true);
-    button->click();
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
   }
   static QStringList Texts(std::initializer_list<QLineEdit*> fields) {
     QStringList texts;
     for (QLineEdit* field : fields) texts << field->text();
     return texts;
   }
-  std::filesystem::path Kernel() const { return dir.path() / "Kernel"; }
+  std::filesystem::path Kernel() const { return folder.path() / "Kernel"; }
 
-  TempDir dir;
-  InFolder folder;
+  DemoFolder folder;
+  FakeNetworkPort network;
+  std::filesystem::path ours;
   TMainForm form;
 };
 
 }  // namespace
 
-class DiagE2eTest : public QObject {
+class DiagnosticWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -153,5 +141,5 @@ class DiagE2eTest : public QObject {
   }
 };
 
-QTEST_MAIN(DiagE2eTest)
-#include "DiagE2eTest.moc"
+QTEST_MAIN(DiagnosticWindowTest)
+#include "DiagnosticWindowTest.moc"

@@ -1,0 +1,182 @@
+// The adapter table on Linux: one netlink address dump per look-up on a socket kept
+// open, and the DHCP evidence of linux_net.h while the interface holds no lease.
+#include <linux/if_addr.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/adapter_table.h"
+#include "platform/posix/linux_net.h"
+
+namespace quillex::platform {
+
+namespace {
+
+using linuxnet::Ipv4Address;
+
+PlatformFailure SystemFailure(const char* what, int error) {
+  return {error == EACCES || error == EPERM ? FailureKind::PermissionDenied : FailureKind::SystemError,
+          std::string(what) + ": " + std::strerror(error)};
+}
+
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { Reset(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+class LinuxAdapterTable : public AdapterTable {
+ public:
+  LinuxAdapterTable() : evidence_(linuxnet::HostPaths{}, linuxnet::QueryNmIpv4Method) {}
+
+  AdapterLookup Find(const std::string& captureName) override {
+    if (auto failure = EnsureOpen()) return *failure;
+    if (captureName.empty() || captureName.size() >= IFNAMSIZ) return std::optional<AdapterRecord>{};
+
+    ifreq request{};
+    std::memcpy(request.ifr_name, captureName.data(), captureName.size());
+    if (::ioctl(ioctlSocket_.get(), SIOCGIFINDEX, &request) != 0) {
+      if (errno == ENODEV) return std::optional<AdapterRecord>{};  // no such interface (any more)
+      return SystemFailure("SIOCGIFINDEX", errno);
+    }
+    const int ifindex = request.ifr_ifindex;
+
+    std::vector<Ipv4Address> addresses;
+    if (auto failure = DumpAddresses(ifindex, addresses)) {
+      netlink_.Reset();  // start afresh on the next look-up
+      return *failure;
+    }
+    const linuxnet::AddressChoice choice = linuxnet::ChooseAddress(addresses);
+
+    AdapterRecord record;
+    record.name = captureName;
+    record.ipText = choice.ipText;
+    record.dhcpEnabled =
+        choice.lease || evidence_.UsesDhcp(ifindex, captureName, linuxnet::DhcpEvidence::Clock::now());
+    return std::optional<AdapterRecord>{record};
+  }
+
+ private:
+  std::optional<PlatformFailure> EnsureOpen() {
+    if (!ioctlSocket_.valid()) {
+      ioctlSocket_.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+      if (!ioctlSocket_.valid()) return SystemFailure("socket(AF_INET)", errno);
+    }
+    if (!netlink_.valid()) {
+      netlink_.Reset(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+      if (!netlink_.valid()) return SystemFailure("socket(AF_NETLINK)", errno);
+      // Ask the kernel to dump only the interface asked for (Linux 4.20 and later);
+      // older kernels dump all and we filter below.
+      const int on = 1;
+      (void)::setsockopt(netlink_.get(), SOL_NETLINK, NETLINK_GET_STRICT_CHK, &on, sizeof on);
+      // Never hang the window on a silent kernel.
+      timeval timeout{1, 0};
+      (void)::setsockopt(netlink_.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+      sockaddr_nl local{};
+      local.nl_family = AF_NETLINK;
+      if (::bind(netlink_.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        const int error = errno;
+        netlink_.Reset();
+        return SystemFailure("bind(netlink)", error);
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::optional<PlatformFailure> DumpAddresses(int ifindex, std::vector<Ipv4Address>& addresses) {
+    struct {
+      nlmsghdr header;
+      ifaddrmsg body;
+    } request{};
+    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifaddrmsg));
+    request.header.nlmsg_type = RTM_GETADDR;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = ++sequence_;
+    request.body.ifa_family = AF_INET;
+    request.body.ifa_index = static_cast<unsigned>(ifindex);
+
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(netlink_.get(), &request, request.header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel),
+                 sizeof kernel) < 0) {
+      return SystemFailure("netlink send", errno);
+    }
+
+    for (;;) {
+      const ssize_t received = ::recv(netlink_.get(), buffer_.data(), buffer_.size(), 0);
+      if (received < 0) {
+        if (errno == EINTR) continue;
+        return SystemFailure("netlink receive", errno);
+      }
+      auto remaining = static_cast<unsigned>(received);
+      for (auto* message = reinterpret_cast<nlmsghdr*>(buffer_.data()); NLMSG_OK(message, remaining);
+           message = NLMSG_NEXT(message, remaining)) {
+        if (message->nlmsg_seq != sequence_) continue;  // left over from an abandoned dump
+        if (message->nlmsg_type == NLMSG_DONE) return std::nullopt;
+        if (message->nlmsg_type == NLMSG_ERROR) {
+          const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(message));
+          if (error->error == 0) return std::nullopt;
+          return SystemFailure("netlink dump", -error->error);
+        }
+        if (message->nlmsg_type == RTM_NEWADDR) ReadAddress(message, ifindex, addresses);
+      }
+    }
+  }
+
+  static void ReadAddress(const nlmsghdr* message, int ifindex, std::vector<Ipv4Address>& addresses) {
+    const auto* info = static_cast<const ifaddrmsg*>(NLMSG_DATA(message));
+    if (info->ifa_family != AF_INET || static_cast<int>(info->ifa_index) != ifindex) return;
+    const unsigned char* local = nullptr;
+    const unsigned char* peer = nullptr;
+    std::uint32_t flags = info->ifa_flags;
+    int length = static_cast<int>(IFA_PAYLOAD(message));
+    for (const rtattr* attribute = IFA_RTA(info); RTA_OK(attribute, length);
+         attribute = RTA_NEXT(attribute, length)) {
+      const auto* data = static_cast<const unsigned char*>(RTA_DATA(attribute));
+      const auto size = RTA_PAYLOAD(attribute);
+      if (attribute->rta_type == IFA_LOCAL && size >= 4) local = data;
+      if (attribute->rta_type == IFA_ADDRESS && size >= 4) peer = data;
+      if (attribute->rta_type == IFA_FLAGS && size >= sizeof(std::uint32_t)) std::memcpy(&flags, data, sizeof flags);
+    }
+    // IFA_LOCAL is our own address; IFA_ADDRESS is the far end on point-to-point links.
+    const unsigned char* own = local != nullptr ? local : peer;
+    if (own == nullptr) return;
+    Ipv4Address address;
+    std::memcpy(address.bytes.data(), own, 4);
+    address.permanent = (flags & IFA_F_PERMANENT) != 0;
+    addresses.push_back(address);
+  }
+
+  FileDescriptor ioctlSocket_;
+  FileDescriptor netlink_;
+  std::uint32_t sequence_ = 0;
+  alignas(nlmsghdr) std::array<char, 32768> buffer_{};
+  linuxnet::DhcpEvidence evidence_;
+};
+
+}  // namespace
+
+std::unique_ptr<AdapterTable> OpenAdapterTable() { return std::make_unique<LinuxAdapterTable>(); }
+
+}  // namespace quillex::platform
