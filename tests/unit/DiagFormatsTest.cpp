@@ -132,7 +132,7 @@ TEST(NumberTextTest, SinglePrecisionValuesWidenedWithFifteenDigits) {
   EXPECT_EQ(NumberText(1e15, "."), "1E15");
   EXPECT_EQ(NumberText(35.2000007629395, ","), "35,2000007629395");
   // A separator of several bytes still counts as one character.
-  EXPECT_EQ(ShownNumberText(35.2f, "\u066B"), "35\u066B20");
+  EXPECT_EQ(ShownNumberText(35.2f, "\xD9\xAB"), "35\xD9\xAB" "20");  // U+066B
 }
 
 TEST(ArgumentTextTest, ToolArgumentsBeginWithABlank) {
@@ -170,7 +170,7 @@ TEST(PeSettingTest, OnlyOnePlainWordWithinTheArgumentLimitPasses) {
       {"parentheses", "(255)", false},
       {"argument separators", "2,5;5=", false},
       {"tab", "255\t1", false},
-      {"non-ASCII", "25\u00B5", false},
+      {"non-ASCII", "25\xC2\xB5", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
