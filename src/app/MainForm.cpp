@@ -157,7 +157,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   if (commandRunning_) {
     // The running tool is never stopped; the program ends once the command returns.
     exitPending_ = true;
-    exitNotice_->setText(tr("Exit requested: the program ends when the running command finishes."));
+    exitNotice_->setText(tr("Exit requested: closing when this command ends."));
     exitNotice_->show();
     event->ignore();
     return;
