@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -15,6 +16,9 @@
 #include "app/ServiceChord.h"
 #include "core/MacFields.h"
 #include "core/BuildInfo.h"
+#include "diag/Diagnose.h"
+#include "diag/MacQuery.h"
+#include "diag/StationQuery.h"
 #include "net/InterfaceList.h"
 #include "net/InterfaceStatus.h"
 #include "target/VersionQuery.h"
@@ -93,6 +97,9 @@ TMainForm::TMainForm(NetworkPort& network, QWidget* parent)
   connect(ui_->Button14, &QPushButton::clicked, this, &TMainForm::ExitBtnClick);
   connect(ui_->VersionBtn, &QPushButton::clicked, this, &TMainForm::VersionBtnClick);
   connect(ui_->DownloadBtn, &QPushButton::clicked, this, &TMainForm::DownloadBtnClick);
+  connect(ui_->UpgradeMacQueryBtn, &QPushButton::clicked, this, &TMainForm::UpgradeMacQueryBtnClick);
+  connect(ui_->DiagMacQueryBtn, &QPushButton::clicked, this, &TMainForm::DiagMacQueryBtnClick);
+  connect(ui_->DiagBtn, &QPushButton::clicked, this, &TMainForm::DiagBtnClick);
 
   const std::pair<QPushButton*, void (TMainForm::*)()> stepButtons[] = {
       {ui_->Amac4Inc, &TMainForm::Amac4IncClick}, {ui_->Amac5Inc, &TMainForm::Amac5IncClick},
@@ -150,7 +157,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   if (commandRunning_) {
     // The running tool is never stopped; the program ends once the command returns.
     exitPending_ = true;
-    exitNotice_->setText(tr("Exit requested: the program ends when the running command finishes."));
+    exitNotice_->setText(tr("Exit requested: closing when this command ends."));
     exitNotice_->show();
     event->ignore();
     return;
@@ -172,6 +179,43 @@ void TMainForm::DownloadBtnClick() {
     if (!ReadUpgradeTarget(*ctx_, ui_->IFSelectUpgrade->currentIndex(), UpgradeFieldTexts())) return;
     DownloadFirmware(*ctx_, upgradeLog_.get());
   });
+}
+
+void TMainForm::UpgradeMacQueryBtnClick() {
+  RunCommand([this] {
+    if (!ReadUpgradeTarget(*ctx_, ui_->IFSelectUpgrade->currentIndex(), UpgradeFieldTexts())) return;
+    ShowMac({ui_->Amac1, ui_->Amac2, ui_->Amac3, ui_->Amac4, ui_->Amac5, ui_->Amac6},
+            UpgradeMacQuery(*ctx_, upgradeLog_.get()));
+  });
+}
+
+void TMainForm::DiagMacQueryBtnClick() {
+  RunCommand([this] {
+    if (!ReadDiagTargets(*ctx_, ui_->IFSelectDiag->currentIndex(), DiagFieldTexts())) return;
+    const DiagTargets shown = DiagMacQuery(*ctx_);
+    ShowMac({ui_->Lmac1, ui_->Lmac2, ui_->Lmac3, ui_->Lmac4, ui_->Lmac5, ui_->Lmac6}, shown.local);
+    ShowMac({ui_->Rmac1, ui_->Rmac2, ui_->Rmac3, ui_->Rmac4, ui_->Rmac5, ui_->Rmac6}, shown.remote);
+  });
+}
+
+void TMainForm::DiagBtnClick() {
+  RunCommand([this] {
+    if (!ReadDiagTargets(*ctx_, ui_->IFSelectDiag->currentIndex(), DiagFieldTexts())) return;
+    const auto show = [this](const DiagResultTexts& texts) {
+      for (const auto& [field, text] : {std::pair{ui_->SNREdit, &texts.snr}, std::pair{ui_->PEREdit, &texts.per},
+                                        std::pair{ui_->PEEdit, &texts.pe}}) {
+        field->setText(QString::fromStdString(*text));
+        field->setCursorPosition(0);  // a long payload encoding shows its start
+      }
+    };
+    const auto shown = Diagnose(*ctx_, ui_->DiagPEEdit->text().toStdString(),
+                                QLocale().decimalPoint().toStdString(), diagLog_.get(), show);
+    if (shown) show(*shown);
+  });
+}
+
+void TMainForm::ShowMac(const std::array<QLineEdit*, 6>& fields, const Mac& mac) {
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i]->setText(QString::fromStdString(HexByteText(mac.bytes[i])));
 }
 
 std::array<std::string, 6> TMainForm::UpgradeFieldTexts() const {

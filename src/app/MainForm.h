@@ -60,6 +60,11 @@ class TMainForm : public QMainWindow {
   void IFSelectDiagChange();
   void VersionBtnClick();
   void DownloadBtnClick();
+  void UpgradeMacQueryBtnClick();
+  void DiagMacQueryBtnClick();
+  void DiagBtnClick();
+  // Writes a MAC into its six fields, two upper-case hex digits each.
+  static void ShowMac(const std::array<QLineEdit*, 6>& fields, const Mac& mac);
 
   // The texts of a tab's MAC fields in reading order.
   std::array<std::string, 6> UpgradeFieldTexts() const;

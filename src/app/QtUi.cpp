@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
+#include "app/DiagSel.h"
+
 namespace quillex {
 
 namespace {
@@ -25,19 +27,22 @@ QtUi::QtUi(QWidget* owner, QStatusBar* statusBar) : owner_(owner), statusBar_(st
 void QtUi::ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) {
   QMessageBox box(ToQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Ok, owner_);
+  box.setTextFormat(Qt::PlainText);  // texts may carry what a user typed or a tool wrote
   box.exec();
 }
 
 bool QtUi::AskYesNo(const std::string& text, const std::string& caption) {
   QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Yes | QMessageBox::No, owner_);
+  box.setTextFormat(Qt::PlainText);
   return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<std::size_t> QtUi::ChooseRemoteTarget(const std::vector<std::string>& candidates) {
-  // TODO(#7): the remote-target selection dialog.
-  (void)candidates;
-  return std::nullopt;
+  TDiagSelForm dialog(owner_);
+  for (const std::string& candidate : candidates) dialog.AddItem(QString::fromStdString(candidate));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.SelectedItem();
 }
 
 void QtUi::Wait(std::chrono::milliseconds duration) {

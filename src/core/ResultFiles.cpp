@@ -53,7 +53,12 @@ void RemoveTrailingLineFeed(std::string& line) {
 }
 
 std::optional<std::uint32_t> ScanHexNumber(std::string_view text) {
-  std::size_t i = 0;
+  std::size_t pos = 0;
+  return ScanHexNumberAt(text, pos);
+}
+
+std::optional<std::uint32_t> ScanHexNumberAt(std::string_view text, std::size_t& pos) {
+  std::size_t i = pos;
   while (i < text.size() && IsCSpace(text[i])) ++i;
   // Like strtoul, "%X" takes a sign; a negative number wraps to its unsigned pattern.
   const bool negative = i < text.size() && text[i] == '-';
@@ -70,6 +75,7 @@ std::optional<std::uint32_t> ScanHexNumber(std::string_view text) {
     any = true;
   }
   if (!any) return std::nullopt;
+  pos = i;
   return negative ? static_cast<std::uint32_t>(0u - value) : value;
 }
 

@@ -27,6 +27,10 @@ void RemoveTrailingLineFeed(std::string& line);
 // 32 bits like the C library's unsigned conversion, so its low bits are always exact.
 std::optional<std::uint32_t> ScanHexNumber(std::string_view text);
 
+// The same, starting at `pos`; on success `pos` moves past the number, as the C library
+// leaves its input after a conversion.
+std::optional<std::uint32_t> ScanHexNumberAt(std::string_view text, std::size_t& pos);
+
 // The whole content of a text file in text mode; nullopt when it cannot be opened.
 std::optional<std::string> ReadTextFile(const std::filesystem::path& path);
 

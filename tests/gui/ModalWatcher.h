@@ -1,0 +1,60 @@
+// Answers the modal boxes and dialogs a command opens, so a test can drive a command
+// that waits inside exec(). Every message box is recorded and closed with OK; any other
+// modal dialog is handed to `onDialog` each time it is the top modal widget again (for
+// example after a box it opened was closed). A dialog nobody handles is rejected.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+#include "gui/ModalBox.h"
+
+namespace quillex::test {
+
+class ModalWatcher : public QObject {
+ public:
+  ModalWatcher() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+    timer_.start();
+  }
+
+  std::vector<SeenBox> boxes;
+  std::function<void(QDialog&)> onDialog;
+
+  QStringList BoxTexts() const {
+    QStringList texts;
+    for (const SeenBox& box : boxes) texts << box.text;
+    return texts;
+  }
+
+ private:
+  void Poll() {
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    if (modal.isNull() || modal == acting_ || !modal->isVisible()) return;
+    acting_ = modal;
+    // Acted on from a fresh timer event: the action may open a nested modal loop, in
+    // which this watcher must go on polling.
+    QTimer::singleShot(0, this, [this, modal] {
+      if (auto* box = qobject_cast<QMessageBox*>(modal.data())) {
+        boxes.push_back({box->text(), box->windowTitle(), box->icon()});
+        box->button(QMessageBox::Ok)->click();
+      } else if (auto* dialog = qobject_cast<QDialog*>(modal.data())) {
+        if (onDialog) onDialog(*dialog);
+        else dialog->reject();
+      }
+      acting_ = nullptr;
+    });
+  }
+
+  QTimer timer_;
+  QPointer<QWidget> acting_;
+};
+
+}  // namespace quillex::test
