@@ -11,16 +11,16 @@
 #include <memory>
 
 #include "DemoFolder.h"
-#include "ModalBox.h"
 #include "app/MainForm.h"
+#include "gui/ModalWatcher.h"
 #include "support/FakeNetworkPort.h"
 #include "support/TestSupport.h"
 #include "ui_MainForm.h"
 
 using quillex::TMainForm;
-using quillex::test::NextBox;
 using quillex::test::DemoFolder;
 using quillex::test::FakeNetworkPort;
+using quillex::test::ModalWatcher;
 
 namespace {
 
@@ -61,7 +61,7 @@ class GetVersionWindowTest : public QObject {
     auto& ui = form->Form();
     QVERIFY(ui.VersionBtn->isEnabled());
 
-    NextBox first;
+    ModalWatcher watcher;
     QTest::mouseClick(ui.VersionBtn, Qt::LeftButton);
 
     // The version line is made before the device information is read: on the first
@@ -79,16 +79,15 @@ class GetVersionWindowTest : public QObject {
     };
     QCOMPARE(Rows(ui.UpgradeLogMemo), firstRun);
     QCOMPARE(form->Context().CurrentIp, std::string("192.0.2.2"));  // the chosen interface's address
-    QVERIFY(first.seen.has_value());
-    QCOMPARE(first.seen->text,
+    QCOMPARE(watcher.boxes.size(), std::size_t{1});
+    QCOMPARE(watcher.boxes[0].text,
              QStringLiteral("Current Version is  1.7.1RC9 [1.7.1-5]\n\nDevice Infomation:\n") + DemoInfo +
                  QLatin1Char('\n'));
-    QCOMPARE(first.seen->caption, QStringLiteral("Success"));
-    QCOMPARE(first.seen->icon, QMessageBox::NoIcon);
+    QCOMPARE(watcher.boxes[0].caption, QStringLiteral("Success"));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::NoIcon);
     QVERIFY(ui.VersionBtn->isEnabled());
 
     // A second run appends below the first; now the device information is known.
-    NextBox second;
     QTest::mouseClick(ui.VersionBtn, Qt::LeftButton);
     const QStringList secondRun = {
         QStringLiteral("get target's version :"),
@@ -103,8 +102,8 @@ class GetVersionWindowTest : public QObject {
         QStringLiteral("Ok."),
     };
     QCOMPARE(Rows(ui.UpgradeLogMemo), firstRun + secondRun);
-    QVERIFY(second.seen.has_value());
-    QCOMPARE(second.seen->text, first.seen->text);
+    QCOMPARE(watcher.boxes.size(), std::size_t{2});
+    QCOMPARE(watcher.boxes[1].text, watcher.boxes[0].text);
 
     if (const QByteArray grab = qgetenv("QUILLEX_E2E_GRAB"); !grab.isEmpty()) {
       QVERIFY(form->grab().save(QString::fromLocal8Bit(grab)));
@@ -139,7 +138,7 @@ class GetVersionWindowTest : public QObject {
       if (form->CommandRunning()) ++panePaintsDuringRun;
     });
 
-    NextBox box;
+    ModalWatcher watcher;
     QTest::mouseClick(ui.VersionBtn, Qt::LeftButton);
 
     QVERIFY(ticksDuringRun >= 1);
@@ -148,8 +147,8 @@ class GetVersionWindowTest : public QObject {
     QVERIFY2(statusDuringRun.startsWith(QStringLiteral("Running version.bat")), qPrintable(statusDuringRun));
     QVERIFY(panePaintsDuringRun >= 1);  // the header line shows while the tool runs
     QCOMPARE(Rows(ui.UpgradeLogMemo).count(QStringLiteral("get target's version :")), 1);
-    QVERIFY(box.seen.has_value());
-    QCOMPARE(box.seen->caption, QStringLiteral("Success"));
+    QCOMPARE(watcher.boxes.size(), std::size_t{1});
+    QCOMPARE(watcher.boxes[0].caption, QStringLiteral("Success"));
     QVERIFY(ui.VersionBtn->isEnabled());
   }
 

@@ -7,14 +7,14 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "ModalBox.h"
 #include "app/MainForm.h"
 #include "app/QtLogPane.h"
 #include "app/ServiceChord.h"
+#include "gui/ModalWatcher.h"
 #include "ui_MainForm.h"
 
 using quillex::TMainForm;
-using quillex::test::NextBox;
+using quillex::test::ModalWatcher;
 
 namespace {
 
@@ -99,14 +99,14 @@ class MacFieldsFormTest : public QObject {
     QFETCH(QString, button);
     QFETCH(QString, text);
     form_->Form().Amac4->setText(text);
-    NextBox box;
+    ModalWatcher watcher;
 
     QTest::mouseClick(form_->findChild<QPushButton*>(button), Qt::LeftButton);
 
-    QVERIFY(box.seen.has_value());
-    QCOMPARE(box.seen->text, QStringLiteral("'0x%1' is not a valid integer value.").arg(text));
-    QCOMPARE(box.seen->caption, QStringLiteral("Quillex Firmware Upgrade Utility"));
-    QCOMPARE(box.seen->icon, QMessageBox::Critical);
+    QCOMPARE(watcher.boxes.size(), std::size_t{1});
+    QCOMPARE(watcher.boxes[0].text, QStringLiteral("'0x%1' is not a valid integer value.").arg(text));
+    QCOMPARE(watcher.boxes[0].caption, QStringLiteral("Quillex Firmware Upgrade Utility"));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(form_->Form().Amac4->text(), text);
   }
 

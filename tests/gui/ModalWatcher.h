@@ -1,7 +1,8 @@
 // Answers the modal boxes and dialogs a command opens, so a test can drive a command
-// that waits inside exec(). Every message box is recorded and closed with OK; any other
-// modal dialog is handed to `onDialog` each time it is the top modal widget again (for
-// example after a box it opened was closed). A dialog nobody handles is rejected.
+// that waits inside exec(). Every message box is recorded, shown to `onBox` if set, and
+// closed with OK; any other modal dialog is handed to `onDialog` each time it is the top
+// modal widget again (for example after a box it opened was closed). A dialog nobody
+// handles is rejected. It watches from its making to its end.
 #pragma once
 
 #include <QApplication>
@@ -13,9 +14,14 @@
 #include <functional>
 #include <vector>
 
-#include "gui/ModalBox.h"
-
 namespace quillex::test {
+
+// What one message box showed.
+struct SeenBox {
+  QString text;
+  QString caption;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
 
 class ModalWatcher : public QObject {
  public:
@@ -26,6 +32,7 @@ class ModalWatcher : public QObject {
   }
 
   std::vector<SeenBox> boxes;
+  std::function<void(QMessageBox&)> onBox;  // called once the box is recorded, before OK
   std::function<void(QDialog&)> onDialog;
 
   QStringList BoxTexts() const {
@@ -44,6 +51,7 @@ class ModalWatcher : public QObject {
     QTimer::singleShot(0, this, [this, modal] {
       if (auto* box = qobject_cast<QMessageBox*>(modal.data())) {
         boxes.push_back({box->text(), box->windowTitle(), box->icon()});
+        if (onBox) onBox(*box);
         box->button(QMessageBox::Ok)->click();
       } else if (auto* dialog = qobject_cast<QDialog*>(modal.data())) {
         if (onDialog) onDialog(*dialog);
