@@ -8,41 +8,21 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
-#include <memory>
 
 #include "DemoFolder.h"
 #include "app/MainForm.h"
 #include "gui/ModalWatcher.h"
-#include "support/FakeNetworkPort.h"
-#include "support/TestSupport.h"
+#include "gui/StartedWindow.h"
 #include "ui_MainForm.h"
 
-using quillex::TMainForm;
 using quillex::test::DemoFolder;
-using quillex::test::FakeNetworkPort;
 using quillex::test::ModalWatcher;
+using quillex::test::StartedWindow;
 
 namespace {
 
 const QString DemoInfo =
     QStringLiteral("dev=Quillex5 mac=02:A7:3C:00:00:00 hw=Phone 4-20 #1.0 pin=4 lines=1 role=master");
-
-// The window started in `folder` as the program is (its folder is the current directory
-// at start-up; ours is put back at once), on a PC with one interface that has an address.
-struct DemoWindow {
-  explicit DemoWindow(const std::filesystem::path& folder) {
-    network.AddDevice("sim0", "Simulated HPNA adapter", "192.0.2.2");
-    network.SetAdapter("sim0", false, "192.0.2.2");
-    const auto ours = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-    form = std::make_unique<TMainForm>(network);
-    std::filesystem::current_path(ours);
-    form->show();
-  }
-
-  FakeNetworkPort network;
-  std::unique_ptr<TMainForm> form;
-};
 
 QStringList Rows(const QPlainTextEdit* pane) { return pane->toPlainText().split(QLatin1Char('\n')); }
 
@@ -54,11 +34,11 @@ class GetVersionWindowTest : public QObject {
  private slots:
   void getVersionLogsInOrderAndShowsTheVersion() {
     DemoFolder demo;
-    DemoWindow window(demo.path());
+    StartedWindow window(demo.path());
     auto& form = window.form;
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QCOMPARE(form->Context().AppDir, demo.path());
-    auto& ui = form->Form();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.Context().AppDir, demo.path());
+    auto& ui = form.Form();
     QVERIFY(ui.VersionBtn->isEnabled());
 
     ModalWatcher watcher;
@@ -78,7 +58,7 @@ class GetVersionWindowTest : public QObject {
         QStringLiteral("Ok."),
     };
     QCOMPARE(Rows(ui.UpgradeLogMemo), firstRun);
-    QCOMPARE(form->Context().CurrentIp, std::string("192.0.2.2"));  // the chosen interface's address
+    QCOMPARE(form.Context().CurrentIp, std::string("192.0.2.2"));  // the chosen interface's address
     QCOMPARE(watcher.boxes.size(), std::size_t{1});
     QCOMPARE(watcher.boxes[0].text,
              QStringLiteral("Current Version is  1.7.1RC9 [1.7.1-5]\n\nDevice Infomation:\n") + DemoInfo +
@@ -106,7 +86,7 @@ class GetVersionWindowTest : public QObject {
     QCOMPARE(watcher.boxes[1].text, watcher.boxes[0].text);
 
     if (const QByteArray grab = qgetenv("QUILLEX_E2E_GRAB"); !grab.isEmpty()) {
-      QVERIFY(form->grab().save(QString::fromLocal8Bit(grab)));
+      QVERIFY(form.grab().save(QString::fromLocal8Bit(grab)));
     }
   }
 
@@ -114,28 +94,28 @@ class GetVersionWindowTest : public QObject {
     DemoFolder demo;
     // Longer than one status timer period.
     demo.EditNetwork([](auto& network) { DemoFolder::TargetA(network)["faults"]["delay"]["version.bat"] = 1.2; });
-    DemoWindow window(demo.path());
+    StartedWindow window(demo.path());
     auto& form = window.form;
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    auto& ui = form->Form();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto& ui = form.Form();
 
     int ticksDuringRun = 0;
     bool buttonsOffDuringRun = true;
     bool secondRefused = true;
     QString statusDuringRun;
-    QObject::connect(form->StatusTimer(), &QTimer::timeout, form.get(), [&] {
-      if (!form->CommandRunning()) return;
+    QObject::connect(form.StatusTimer(), &QTimer::timeout, &form, [&] {
+      if (!form.CommandRunning()) return;
       ++ticksDuringRun;
       buttonsOffDuringRun = buttonsOffDuringRun && !ui.VersionBtn->isEnabled() && !ui.DownloadBtn->isEnabled() &&
                             !ui.UpgradeMacQueryBtn->isEnabled();
-      statusDuringRun = form->statusBar()->currentMessage();
+      statusDuringRun = form.statusBar()->currentMessage();
       // The user presses Get Version again, and the window is asked for a command.
       QTest::mouseClick(ui.VersionBtn, Qt::LeftButton);
-      secondRefused = secondRefused && !form->RunCommand([] {});
+      secondRefused = secondRefused && !form.RunCommand([] {});
     });
     int panePaintsDuringRun = 0;
     PaintCounter counter(ui.UpgradeLogMemo->viewport(), [&] {
-      if (form->CommandRunning()) ++panePaintsDuringRun;
+      if (form.CommandRunning()) ++panePaintsDuringRun;
     });
 
     ModalWatcher watcher;
