@@ -2,18 +2,17 @@
 // the user answers, the log pane, the status line while the flash runs.
 //
 // QUILLEX_GRAB_PNG=path saves pictures of the window and its boxes, for looking at them.
-#include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
-#include <memory>
 
 #include "DemoFolder.h"
 #include "app/MainForm.h"
+#include "gui/ModalWatcher.h"
+#include "gui/StartedWindow.h"
 #include "ui_MainForm.h"
 
 namespace fs = std::filesystem;
@@ -21,35 +20,23 @@ using quillex::TMainForm;
 
 namespace {
 
-// The main window started in a demo folder, with one usable interface and every box
-// answered with its default button and recorded.
+// The main window started in a demo folder on a ready interface, so the window itself
+// enables Download; every box is answered with OK and recorded.
 class DemoWindow {
  public:
   DemoWindow() {
-    const fs::path started = fs::current_path();
-    fs::current_path(demo.path());  // the window takes its folder from here
-    form = std::make_unique<TMainForm>();
-    fs::current_path(started);
-    form->StatusTimer()->stop();  // keeps the interface chosen below
-    form->show();
-
-    // As the interface list gives it once it is wired in.
-    form->Form().IFSelectUpgrade->addItem(QStringLiteral("Test interface"));
-    form->Context().Interfaces[0].IpText = "192.0.2.2";
-
-    QObject::connect(&answerer, &QTimer::timeout, form.get(), [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
-        Grab(box, QStringLiteral(".box%1.png").arg(boxes.size()));
-        box->accept();
-      }
-    });
-    answerer.start(20);
+    watcher.onBox = [this](QMessageBox& box) { Grab(&box, QStringLiteral(".box%1.png").arg(watcher.boxes.size())); };
   }
 
   void ClickDownload() {
-    form->Form().DownloadBtn->setEnabled(true);
-    form->Form().DownloadBtn->click();  // returns once the whole command has run
+    quillex::test::StartedWindow::Press(form.Form().DownloadBtn);  // returns once the whole command has run
+  }
+
+  // Each box as "caption: text", in the order shown.
+  QStringList Boxes() const {
+    QStringList texts;
+    for (const quillex::test::SeenBox& box : watcher.boxes) texts << box.caption + QStringLiteral(": ") + box.text;
+    return texts;
   }
 
   void Grab(QWidget* widget, const QString& suffix) const {
@@ -57,9 +44,9 @@ class DemoWindow {
   }
 
   quillex::test::DemoFolder demo;
-  std::unique_ptr<TMainForm> form;
-  QTimer answerer;
-  QStringList boxes;
+  quillex::test::StartedWindow started{demo.path()};
+  TMainForm& form = started.form;
+  quillex::test::ModalWatcher watcher;
   const QString grabPath = QString::fromLocal8Bit(qgetenv("QUILLEX_GRAB_PNG"));
 };
 
@@ -72,24 +59,24 @@ class DownloadWindowTest : public QObject {
   void downloadOnTheDemoTarget() {
     DemoWindow window;
     QStringList statusLines;
-    QObject::connect(window.form->statusBar(), &QStatusBar::messageChanged, window.form.get(),
+    QObject::connect(window.form.statusBar(), &QStatusBar::messageChanged, &window.form,
                      [&](const QString& message) {
                        statusLines << message;
                        if (message.startsWith(QStringLiteral("Running program_flash.bat"))) {
-                         window.Grab(window.form.get(), QStringLiteral(".flash.png"));
+                         window.Grab(&window.form, QStringLiteral(".flash.png"));
                        }
                      });
 
     window.ClickDownload();
 
     const QString stored = QString::fromStdString((window.demo.path() / "Tool" / "prm_Quillex5.dat").string());
-    QCOMPARE(window.boxes,
+    QCOMPARE(window.Boxes(),
              (QStringList{
                  QStringLiteral("Information: Can't find ") + stored + QStringLiteral("\nTry to create it."),
                  QStringLiteral("Success: Upgrade complete. Current Version is TQ5481 1.7.5 Jan  9 2007 11:58:56"),
              }));
     QVERIFY(statusLines.contains(QStringLiteral("Running program_flash.bat\u2026 0 s")));
-    const QString log = window.form->Form().UpgradeLogMemo->toPlainText();
+    const QString log = window.form.Form().UpgradeLogMemo->toPlainText();
     QVERIFY2(log.startsWith(QStringLiteral("-----------------------------------------------\n"
                                            "Start to upgrade 02-A7-3C-00-00-00\n"
                                            "Check the necessary files:\nOk.\n")),
@@ -98,18 +85,18 @@ class DownloadWindowTest : public QObject {
                                          "TQ5481 1.7.5 Jan  9 2007 11:58:56\nOk.\n")),
              qPrintable(log));
     QVERIFY(!fs::exists(window.demo.path() / "Tool" / "prm_Quillex5.inf"));
-    QVERIFY(!window.form->CommandRunning());
-    window.Grab(window.form.get(), QString());
+    QVERIFY(!window.form.CommandRunning());
+    window.Grab(&window.form, QString());
   }
 
   void invalidMacFieldStopsBeforeAnything() {
     DemoWindow window;
-    window.form->Form().Amac6->setText(QStringLiteral("0"));
+    window.form.Form().Amac6->setText(QStringLiteral("0"));
 
     window.ClickDownload();
 
-    QCOMPARE(window.boxes, QStringList{QStringLiteral("Error: Invalid MAC Address")});
-    QVERIFY(window.form->Form().UpgradeLogMemo->toPlainText().isEmpty());
+    QCOMPARE(window.Boxes(), QStringList{QStringLiteral("Error: Invalid MAC Address")});
+    QVERIFY(window.form.Form().UpgradeLogMemo->toPlainText().isEmpty());
     QVERIFY(!fs::exists(window.demo.path() / "Tool" / "prm_Quillex5.dat"));
     QVERIFY(fs::exists(window.demo.path() / "Tool" / "prm_Quillex5.inf"));
     QVERIFY(!fs::exists(window.demo.path() / "Kernel" / "get_devinf.tmp"));
