@@ -16,9 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::FakeTarget;
 using test::ReadFile;
-using test::RecordingLog;
-using test::RecordingUi;
-using test::TempDir;
 using test::WriteFile;
 
 const std::string Params = "model=Quillex5\r\nfirmware=TQ5481 1.7.5 Jan  9 2007 11:58:56\r\n";
@@ -30,26 +27,17 @@ std::string Scrambled(const std::string& plain) {
   return {bytes.begin(), bytes.end()};
 }
 
-class DownloadTest : public ::testing::Test {
+class DownloadTest : public test::UpgradeCommandTest {
  protected:
-  DownloadTest() {
-    ctx.CurrentIp = "192.0.2.2";
-    ctx.UpgradeMac = Mac{{0x02, 0xA7, 0x3C, 0x00, 0x00, 0x00}};
-    WriteFile(stored, Scrambled(Params));
-  }
+  DownloadTest() { WriteFile(stored, Scrambled(Params)); }
   std::vector<std::string> Boxes() const {
     std::vector<std::string> texts;
     for (const auto& message : ui.messages) texts.push_back(message.caption + ": " + message.text);
     return texts;
   }
 
-  TempDir dir;
-  RecordingUi ui;
-  RecordingLog log;
-  AppContext ctx{ui, dir.path()};
   fs::path stored = dir.path() / "Tool" / "prm_Quillex5.dat";
   fs::path plain = dir.path() / "Tool" / "prm_Quillex5.inf";
-  fs::path kernel = dir.path() / "Kernel";
 };
 
 TEST_F(DownloadTest, Outcomes) {
@@ -74,7 +62,7 @@ TEST_F(DownloadTest, Outcomes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(kernel);
+    fs::remove_all(Kernel());
     test::InstallKernel(dir.path(), c.target);
     ui.messages.clear();
     log.lines.clear();
@@ -84,9 +72,9 @@ TEST_F(DownloadTest, Outcomes) {
 
     ASSERT_EQ(Boxes(), std::vector<std::string>{c.box});
     EXPECT_EQ(ui.messages[0].icon, c.box == success ? BoxIcon::None : BoxIcon::Error);
-    EXPECT_EQ(fs::exists(kernel / "flash_args.txt"), c.flashed);
+    EXPECT_EQ(fs::exists(Kernel() / "flash_args.txt"), c.flashed);
     if (c.flashed) {
-      EXPECT_EQ(ReadFile(kernel / "flash_params.txt"), Params);  // decoded byte for byte
+      EXPECT_EQ(ReadFile(Kernel() / "flash_params.txt"), Params);  // decoded byte for byte
     }
     EXPECT_FALSE(fs::exists(plain));
     EXPECT_EQ(ReadFile(stored), Scrambled(Params));
@@ -113,7 +101,7 @@ TEST_F(DownloadTest, FailedParameterFilesEndWithTheirOwnBox) {
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"Information: Can't find " + stored.string() + "\nTry to create it.",
                                                "Error: Can't find " + plain.string()}));
   EXPECT_TRUE(log.lines.empty());
-  EXPECT_FALSE(fs::exists(kernel / "flash_args.txt"));
+  EXPECT_FALSE(fs::exists(Kernel() / "flash_args.txt"));
 }
 
 TEST_F(DownloadTest, PlainFileIsRemovedWhenTheUpgradeThrows) {

@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 using test::FakeTarget;
 using test::ReadFile;
-using test::RecordingLog;
-using test::RecordingUi;
-using test::TempDir;
 using test::WriteFile;
 
 const std::string TargetMac = "02-A7-3C-00-00-00";
@@ -33,23 +30,15 @@ Lines Concat(std::initializer_list<Lines> parts) {
   return all;
 }
 
-class UpgradeFirmwareTest : public ::testing::Test {
+class UpgradeFirmwareTest : public test::UpgradeCommandTest {
  protected:
   UpgradeFirmwareTest() {
-    ctx.CurrentIp = "192.0.2.2";
-    ctx.UpgradeMac = Mac{{0x02, 0xA7, 0x3C, 0x00, 0x00, 0x00}};
     ctx.ProbedMac = Mac{{0x02, 0xA7, 0x3C, 0x99, 0x99, 0x99}};  // an earlier probe's
     WriteFile(dir.path() / "Tool" / "prm_Quillex5.inf", "model=Quillex5\n");
   }
   bool Ran(const std::string& tool) const {
     return std::ranges::find(ui.startedTools, tool) != ui.startedTools.end();
   }
-  fs::path Kernel() const { return dir.path() / "Kernel"; }
-
-  TempDir dir;
-  RecordingUi ui;
-  RecordingLog log;
-  AppContext ctx{ui, dir.path()};
 };
 
 TEST_F(UpgradeFirmwareTest, FlashesWithTheProbedTargetThenReadsTheVersionBack) {
