@@ -5,9 +5,12 @@
 #include <pcap/pcap.h>
 #include <sys/socket.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/capture_devices.h"
+#include "platform/ipv4_text.h"
 #include "platform/posix/linux_net.h"
 
 namespace quillex::platform {
@@ -19,9 +22,9 @@ std::optional<std::string> FirstIpv4(const pcap_addr_t* addresses) {
     if (entry->addr == nullptr || entry->addr->sa_family != AF_INET) continue;
     sockaddr_in address{};
     std::memcpy(&address, entry->addr, sizeof address);
-    const auto* b = reinterpret_cast<const unsigned char*>(&address.sin_addr);
-    return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
-           std::to_string(b[3]);
+    std::array<std::uint8_t, 4> bytes{};
+    std::memcpy(bytes.data(), &address.sin_addr, bytes.size());
+    return Ipv4Text(bytes);
   }
   return std::nullopt;
 }

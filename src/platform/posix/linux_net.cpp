@@ -12,6 +12,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/ipv4_text.h"
+
 namespace quillex::platform::linuxnet {
 
 namespace fs = std::filesystem;
@@ -119,8 +121,7 @@ AddressChoice ChooseAddress(const std::vector<Ipv4Address>& addresses) {
   AddressChoice choice;
   if (chosen == nullptr) return choice;
   const auto& b = chosen->bytes;
-  choice.ipText = std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
-                  std::to_string(b[3]);
+  choice.ipText = Ipv4Text(b);
   const bool linkLocal = b[0] == 169 && b[1] == 254;
   choice.lease = !linkLocal && !chosen->permanent;
   return choice;

@@ -3,9 +3,11 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
+#include "platform/ipv4_text.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/capture_library.h"
 
@@ -64,9 +66,9 @@ std::optional<std::string> FirstIpv4(const CaptureAddress* addresses) {
     if (entry->addr == nullptr || entry->addr->sa_family != AF_INET) continue;
     sockaddr_in address{};
     std::memcpy(&address, entry->addr, sizeof address);
-    const auto* b = reinterpret_cast<const unsigned char*>(&address.sin_addr);
-    return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
-           std::to_string(b[3]);
+    std::array<std::uint8_t, 4> bytes{};
+    std::memcpy(bytes.data(), &address.sin_addr, bytes.size());
+    return Ipv4Text(bytes);
   }
   return std::nullopt;
 }
