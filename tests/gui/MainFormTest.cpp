@@ -1,8 +1,11 @@
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <ctime>
 
 #include "app/MainForm.h"
 #include "support/TestSupport.h"
@@ -91,6 +94,22 @@ class MainFormTest : public QObject {
     QVERIFY(!closedDuringTool);
     QVERIFY(!secondCommandRan);
     QTRY_VERIFY(!form.isVisible());
+  }
+
+  // The pause after a flash: events keep being handled, and the wait sleeps rather than
+  // polling, so it costs next to no processor time.
+  void pauseKeepsTheWindowAliveWithoutSpinning() {
+    TMainForm form;
+    bool handledMeanwhile = false;
+    QTimer::singleShot(100, &form, [&] { handledMeanwhile = true; });
+    QElapsedTimer wall;
+    wall.start();
+    const std::clock_t cpuBefore = std::clock();
+    form.Context().ui.Wait(std::chrono::milliseconds(600));
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    QVERIFY(wall.elapsed() >= 600);
+    QVERIFY(handledMeanwhile);
+    QVERIFY2(cpuMs < 150, qPrintable(QStringLiteral("processor time %1 ms").arg(cpuMs)));
   }
 
   void toolRunIsShownInTheStatusBar() {
