@@ -6,8 +6,10 @@
 #include <QTimer>
 #include <chrono>
 #include <ctime>
+#include <stdexcept>
 
 #include "app/MainForm.h"
+#include "ModalBox.h"
 #include "support/TestSupport.h"
 #include "tools/RunTool.h"
 #include "ui_MainForm.h"
@@ -94,6 +96,23 @@ class MainFormTest : public QObject {
     QVERIFY(!closedDuringTool);
     QVERIFY(!secondCommandRan);
     QTRY_VERIFY(!form.isVisible());
+  }
+
+  // What escapes a command is shown, as written, by the exception display; the window
+  // then takes commands again.
+  void exceptionFromACommandShowsTheExceptionDisplay() {
+    TMainForm form;
+    quillex::test::NextBox box;
+    QVERIFY(form.RunCommand([] { throw std::runtime_error("<b>Kernel</b> vanished"); }));
+    QVERIFY(box.seen.has_value());
+    QCOMPARE(box.seen->text, QStringLiteral("<b>Kernel</b> vanished."));
+    QCOMPARE(box.seen->format, Qt::PlainText);
+    QCOMPARE(box.seen->caption, QStringLiteral("Quillex Firmware Upgrade Utility"));
+    QCOMPARE(box.seen->icon, QMessageBox::Critical);
+    QVERIFY(!form.CommandRunning());
+    bool ranAfter = false;
+    QVERIFY(form.RunCommand([&] { ranAfter = true; }));
+    QVERIFY(ranAfter);
   }
 
   // The pause after a flash: events keep being handled, and the wait sleeps rather than

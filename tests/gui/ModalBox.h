@@ -14,6 +14,7 @@ struct SeenBox {
   QString text;
   QString caption;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
+  Qt::TextFormat format = Qt::AutoText;
 };
 
 class NextBox {
@@ -28,7 +29,7 @@ class NextBox {
   void Look(int tries) {
     QTimer::singleShot(tries == 0 ? 0 : 10, &context_, [this, tries] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        seen = SeenBox{box->text(), box->windowTitle(), box->icon()};
+        seen = SeenBox{box->text(), box->windowTitle(), box->icon(), box->textFormat()};
         box->accept();
       } else if (tries < 1000) {
         Look(tries + 1);
