@@ -15,6 +15,7 @@ void ShowExceptionDisplay(QWidget* parent, const QString& message) {
                   QString::fromUtf8(ProgramTitle.data(), static_cast<qsizetype>(ProgramTitle.size())),
                   ExceptionDisplayText(message), QMessageBox::Ok, parent);
   box.setObjectName(QStringLiteral("ExceptionDisplay"));
+  box.setTextFormat(Qt::PlainText);  // the message may quote a field or a path
   box.exec();
 }
 

@@ -1,8 +1,10 @@
 #include "app/QtUi.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "app/DiagSel.h"
 
@@ -46,13 +48,11 @@ std::optional<std::size_t> QtUi::ChooseRemoteTarget(const std::vector<std::strin
 }
 
 void QtUi::Wait(std::chrono::milliseconds duration) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < duration.count()) {
-    // Sleeps until an event arrives or the rest of the wait has passed: no spinning.
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents,
-                                static_cast<int>(duration.count() - clock.elapsed()));
-  }
+  // A local loop sleeps between events; processEvents with a time limit would return at
+  // once whenever none is pending, and polling it would keep a core busy.
+  QEventLoop loop;
+  QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 void QtUi::PumpEvents() {

@@ -1,10 +1,15 @@
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <ctime>
+#include <stdexcept>
 
 #include "app/MainForm.h"
+#include "ModalWatcher.h"
 #include "support/TestSupport.h"
 #include "tools/RunTool.h"
 #include "ui_MainForm.h"
@@ -91,6 +96,40 @@ class MainFormTest : public QObject {
     QVERIFY(!closedDuringTool);
     QVERIFY(!secondCommandRan);
     QTRY_VERIFY(!form.isVisible());
+  }
+
+  // What escapes a command is shown, as written, by the exception display; the window
+  // then takes commands again.
+  void exceptionFromACommandShowsTheExceptionDisplay() {
+    TMainForm form;
+    quillex::test::ModalWatcher watcher;
+    QVERIFY(form.RunCommand([] { throw std::runtime_error("<b>Kernel</b> vanished"); }));
+    QCOMPARE(watcher.boxes.size(), std::size_t{1});
+    const auto& box = watcher.boxes.front();
+    QCOMPARE(box.text, QStringLiteral("<b>Kernel</b> vanished."));
+    QCOMPARE(box.format, Qt::PlainText);
+    QCOMPARE(box.caption, QStringLiteral("Quillex Firmware Upgrade Utility"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY(!form.CommandRunning());
+    bool ranAfter = false;
+    QVERIFY(form.RunCommand([&] { ranAfter = true; }));
+    QVERIFY(ranAfter);
+  }
+
+  // The pause after a flash: events keep being handled, and the wait sleeps rather than
+  // polling, so it costs next to no processor time.
+  void pauseKeepsTheWindowAliveWithoutSpinning() {
+    TMainForm form;
+    bool handledMeanwhile = false;
+    QTimer::singleShot(100, &form, [&] { handledMeanwhile = true; });
+    QElapsedTimer wall;
+    wall.start();
+    const std::clock_t cpuBefore = std::clock();
+    form.Context().ui.Wait(std::chrono::milliseconds(600));
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    QVERIFY(wall.elapsed() >= 600);
+    QVERIFY(handledMeanwhile);
+    QVERIFY2(cpuMs < 150, qPrintable(QStringLiteral("processor time %1 ms").arg(cpuMs)));
   }
 
   void toolRunIsShownInTheStatusBar() {

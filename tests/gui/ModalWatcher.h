@@ -21,6 +21,7 @@ struct SeenBox {
   QString text;
   QString caption;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
+  Qt::TextFormat format = Qt::AutoText;
 };
 
 class ModalWatcher : public QObject {
@@ -50,7 +51,7 @@ class ModalWatcher : public QObject {
     // which this watcher must go on polling.
     QTimer::singleShot(0, this, [this, modal] {
       if (auto* box = qobject_cast<QMessageBox*>(modal.data())) {
-        boxes.push_back({box->text(), box->windowTitle(), box->icon()});
+        boxes.push_back({box->text(), box->windowTitle(), box->icon(), box->textFormat()});
         if (onBox) onBox(*box);
         box->button(QMessageBox::Ok)->click();
       } else if (auto* dialog = qobject_cast<QDialog*>(modal.data())) {
