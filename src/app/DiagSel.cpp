@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/MessageDetails.h"
 #include "ui_DiagSel.h"
 
 namespace quillex {
@@ -38,6 +39,7 @@ void TDiagSelForm::OkBtnClick() {
   if (!SelectedItem()) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
                     QStringLiteral("Please select the B target (remote target)"), QMessageBox::Ok, this);
+    AddExplanation(box);
     box.exec();
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "app/MessageDetails.h"
 #include "core/BuildInfo.h"
 
 namespace quillex {
@@ -16,6 +17,7 @@ void ShowExceptionDisplay(QWidget* parent, const QString& message) {
                   ExceptionDisplayText(message), QMessageBox::Ok, parent);
   box.setObjectName(QStringLiteral("ExceptionDisplay"));
   box.setTextFormat(Qt::PlainText);  // the message may quote a field or a path
+  AddExplanation(box);
   box.exec();
 }
 

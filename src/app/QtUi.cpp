@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/DiagSel.h"
+#include "app/MessageDetails.h"
 
 namespace quillex {
 
@@ -30,6 +31,7 @@ void QtUi::ShowMessage(const std::string& text, const std::string& caption, BoxI
   QMessageBox box(ToQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Ok, owner_);
   box.setTextFormat(Qt::PlainText);  // texts may carry what a user typed or a tool wrote
+  AddExplanation(box);
   box.exec();
 }
 
@@ -37,6 +39,7 @@ bool QtUi::AskYesNo(const std::string& text, const std::string& caption) {
   QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Yes | QMessageBox::No, owner_);
   box.setTextFormat(Qt::PlainText);
+  AddExplanation(box);
   return box.exec() == QMessageBox::Yes;
 }
 

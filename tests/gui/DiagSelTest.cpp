@@ -111,6 +111,7 @@ class DiagSelTest : public QObject {
     QCOMPARE(watcher.boxes[0].text, QStringLiteral("Please select the B target (remote target)"));
     QCOMPARE(watcher.boxes[0].caption, QStringLiteral("Error"));
     QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(watcher.boxes[0].details.contains(QStringLiteral("Click the address of the B target")));
     QVERIFY(openAfterTheBox);
     QCOMPARE(chosen, std::optional<std::size_t>(1));
   }

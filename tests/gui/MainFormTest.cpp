@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/MainForm.h"
+#include "core/Explanations.h"
 #include "ModalWatcher.h"
 #include "support/TestSupport.h"
 #include "tools/RunTool.h"
@@ -110,10 +111,50 @@ class MainFormTest : public QObject {
     QCOMPARE(box.format, Qt::PlainText);
     QCOMPARE(box.caption, QStringLiteral("Quillex Firmware Upgrade Utility"));
     QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY(box.details.contains(QStringLiteral("report it to support")));  // no entry of its own
     QVERIFY(!form.CommandRunning());
     bool ranAfter = false;
     QVERIFY(form.RunCommand([&] { ranAfter = true; }));
     QVERIFY(ranAfter);
+  }
+
+  // Error and warning boxes keep text, caption, icon and buttons and gain their
+  // explanation as details; a success box gets none.
+  void boxesCarryTheirExplanationAsDetails() {
+    TMainForm form;
+    quillex::test::ModalWatcher watcher;
+    quillex::Ui& ui = form.Context().ui;
+    const std::string missingTool = "Err: Can't find /opt/q/Kernel/version.bat";
+    const std::string question =
+        "Download the new firmware with hardware configuration = Phone_4-20_1.0 into the target which hardware "
+        "configuration =Phone_4-10_1.0 ?";
+    bool answer = true;
+    form.RunCommand([&] {
+      quillex::ShowError(ui, missingTool);
+      ui.ShowMessage("Upgrade Fail", "Fail", quillex::BoxIcon::Error);
+      answer = ui.AskYesNo(question, "Warning: hardware configuration doesn't match");
+      ui.ShowMessage("Upgrade complete. Current Version is TQ5481 1.7.5 Jan  9 2007 11:58:56", "Success",
+                     quillex::BoxIcon::None);
+    });
+    QVERIFY(!answer);
+    QCOMPARE(watcher.boxes.size(), std::size_t{4});
+
+    const auto expectDetails = [&](std::size_t index, const std::string& text, const std::string& caption) {
+      const auto* entry = quillex::ExplainMessage(text, caption);
+      QVERIFY(entry != nullptr);
+      QCOMPARE(watcher.boxes[index].text, QString::fromStdString(text));
+      QCOMPARE(watcher.boxes[index].caption, QString::fromStdString(caption));
+      QCOMPARE(watcher.boxes[index].details, QString::fromStdString(quillex::DetailsText(*entry)));
+    };
+    expectDetails(0, missingTool, "Error");
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(watcher.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    expectDetails(1, "Upgrade Fail", "Fail");
+    expectDetails(2, question, "Warning: hardware configuration doesn't match");
+    QCOMPARE(watcher.boxes[2].icon, QMessageBox::Warning);
+    QCOMPARE(watcher.boxes[2].buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
+    QVERIFY(watcher.boxes[3].details.isEmpty());
+    QCOMPARE(watcher.boxes[3].icon, QMessageBox::NoIcon);
   }
 
   // The pause after a flash: events keep being handled, and the wait sleeps rather than

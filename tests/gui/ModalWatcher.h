@@ -1,6 +1,6 @@
 // Answers the modal boxes and dialogs a command opens, so a test can drive a command
 // that waits inside exec(). Every message box is recorded, shown to `onBox` if set, and
-// closed with OK; any other modal dialog is handed to `onDialog` each time it is the top
+// closed with OK (a Yes/No question with No); any other modal dialog is handed to `onDialog` each time it is the top
 // modal widget again (for example after a box it opened was closed). A dialog nobody
 // handles is rejected. It watches from its making to its end.
 #pragma once
@@ -22,6 +22,8 @@ struct SeenBox {
   QString caption;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   Qt::TextFormat format = Qt::AutoText;
+  QString details;  // what "Show Details…" shows; empty without that button
+  QMessageBox::StandardButtons buttons;
 };
 
 class ModalWatcher : public QObject {
@@ -51,9 +53,12 @@ class ModalWatcher : public QObject {
     // which this watcher must go on polling.
     QTimer::singleShot(0, this, [this, modal] {
       if (auto* box = qobject_cast<QMessageBox*>(modal.data())) {
-        boxes.push_back({box->text(), box->windowTitle(), box->icon(), box->textFormat()});
+        boxes.push_back({box->text(), box->windowTitle(), box->icon(), box->textFormat(), box->detailedText(),
+                         box->standardButtons()});
         if (onBox) onBox(*box);
-        box->button(QMessageBox::Ok)->click();
+        QAbstractButton* close = box->button(QMessageBox::Ok);
+        if (close == nullptr) close = box->button(QMessageBox::No);
+        if (close != nullptr) close->click();
       } else if (auto* dialog = qobject_cast<QDialog*>(modal.data())) {
         if (onDialog) onDialog(*dialog);
         else dialog->reject();

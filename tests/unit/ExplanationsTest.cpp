@@ -1,0 +1,127 @@
+// The message catalogue: every shown form of a message finds its own entry, and the
+// entries are fit to show.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/BuildInfo.h"
+#include "core/Explanations.h"
+
+namespace {
+
+using quillex::ExplainMessage;
+using quillex::LogLine;
+
+const std::string Title(quillex::ProgramTitle);
+
+struct LookupCase {
+  const char* name;
+  std::string text;
+  std::string caption;
+  const char* entry;  // the entry's message, or nullptr for none
+};
+
+class ExplainMessageTest : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(ExplainMessageTest, FindsItsEntry) {
+  const LookupCase& c = GetParam();
+  const quillex::Explanation* found = ExplainMessage(c.text, c.caption);
+  if (c.entry == nullptr) {
+    EXPECT_EQ(found, nullptr) << found->message;
+  } else {
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->message, c.entry);
+    EXPECT_EQ(quillex::RemedyFor(c.text, c.caption), found->remedy);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, ExplainMessageTest,
+    ::testing::Values(
+        LookupCase{"ToolByFullPath", "Err: Can't find /opt/q/Kernel/program_flash.bat", "Error",
+                   "Err: Can't find <path>"},
+        LookupCase{"ToolByBareName", "Err: Can't find version.bat", "Error", "Err: Can't find <path>"},
+        LookupCase{"WindowsPath", "Can't delete C:\\Q\\Kernel\\verinfo.txt: Access is denied.", "Error",
+                   "Can't delete <path>: <reason>"},
+        LookupCase{"ExactBeatsPattern", "Can't find B Target (Remote Target)", "Error",
+                   "Can't find B Target (Remote Target)"},
+        LookupCase{"ParameterFile", "Can't find /opt/q/Tool/prm_Quillex5.inf", "Error", "Can't find <path>"},
+        LookupCase{"TwoLines", "Can't find C:\\Q\\Tool\\prm_Quillex5.dat\nTry to create it.", "Information",
+                   "Can't find <path>\nTry to create it."},
+        LookupCase{"MacInLog", "Err: Can't connect to target 02-A7-3C-00-00-01", "",
+                   "Err: Can't connect to target <MAC>"},
+        LookupCase{"MacInBox", "Err: Can't connect to 02-A7-3C-00-00-01", "Error", "Err: Can't connect to <MAC>"},
+        LookupCase{"CaptionMustAgree", "Invalid MAC Address", "", nullptr},
+        LookupCase{"WholeTextOnly", "Invalid MAC Address!", "Error", nullptr},
+        LookupCase{"PlaceholderTakesSomething", "Err: Can't find ", "Error", nullptr},
+        LookupCase{"HardwareQuestion",
+                   "Download the new firmware with hardware configuration = Phone_4-20_1.0 into the target which "
+                   "hardware configuration =Phone_4-10_1.0 ?",
+                   "Warning: hardware configuration doesn't match",
+                   "Download the new firmware with hardware configuration = Phone_4-20_1.0 into the target which "
+                   "hardware configuration =<configuration> ?"},
+        LookupCase{"PeSettingWithAngles",
+                   "The PE setting \"a<b\" can't be passed to per_test.bat.\nThe PE setting must be one word made "
+                   "of letters, digits, '.', '-' and '_' only, for example 255. Blanks and characters such as & | "
+                   "< > ^ % \" are not allowed.",
+                   "Error",
+                   "The PE setting \"<setting>\" can't be passed to per_test.bat.\nThe PE setting must be one word "
+                   "made of letters, digits, '.', '-' and '_' only, for example 255. Blanks and characters such as "
+                   "& | < > ^ % \" are not allowed."},
+        LookupCase{"BadField", "'0xG1' is not a valid integer value.", Title,
+                   "'0x<text>' is not a valid integer value."},
+        LookupCase{"AnyOtherException", "std::bad_alloc.", Title, "<message>"},
+        LookupCase{"UpgradeSuccess", "Upgrade complete. Current Version is TQ5481 1.7.5 Jan  9 2007 11:58:56",
+                   "Success", nullptr},
+        LookupCase{"VersionSuccess", "Current Version is 1.2d or earlier", "Success", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each flash exit code has its own entry, and so does a code without a line of its own
+// (only "Err: upgrade fail." is logged then).
+TEST(Explanations, EveryFlashExitCodeHasItsOwnEntry) {
+  const char* lines[] = {"Err: can't run program_flash.bat",
+                         "Err: invalid input of program_flash.bat.",
+                         "Err: failed to process parameters of mkprm.exe",
+                         "Err: prm.inf not found.",
+                         "Err: image generation failed.",
+                         "Err: flash programming failed.",
+                         "Err: upgrade fail."};
+  std::set<const quillex::Explanation*> entries;
+  for (const char* line : lines) {
+    const auto* entry = ExplainMessage(line, LogLine);
+    ASSERT_NE(entry, nullptr) << line;
+    EXPECT_EQ(entry->message, line);
+    entries.insert(entry);
+  }
+  EXPECT_EQ(entries.size(), std::size(lines));
+}
+
+TEST(Explanations, EntriesAreFitToShow) {
+  std::set<std::pair<std::string, std::string>> keys;
+  for (const quillex::Explanation& entry : quillex::AllExplanations()) {
+    SCOPED_TRACE(entry.message);
+    EXPECT_FALSE(entry.causes.empty());
+    for (const std::string& cause : entry.causes) EXPECT_FALSE(cause.empty());
+    EXPECT_FALSE(entry.remedy.empty());
+    // A console shows the remedy as one hint line.
+    EXPECT_EQ(entry.remedy.find('\n'), std::string::npos);
+    EXPECT_FALSE(entry.shownBy.empty());
+    EXPECT_NE(entry.caption, "Success");
+    EXPECT_TRUE(keys.insert({entry.message, entry.caption}).second) << "two entries for one message";
+    // An entry finds itself when its placeholders are filled in.
+    EXPECT_EQ(ExplainMessage(entry.message, entry.caption), &entry);
+  }
+}
+
+TEST(Explanations, DetailsListCausesThenRemedy) {
+  const auto* entry = ExplainMessage("Err: Diagnose fail.", "Error");
+  ASSERT_NE(entry, nullptr);
+  const std::string details = quillex::DetailsText(*entry);
+  EXPECT_TRUE(details.starts_with("Likely causes:\n- " + entry->causes.front() + "\n"));
+  EXPECT_TRUE(details.ends_with("\n\nWhat to do:\n" + entry->remedy));
+  EXPECT_TRUE(quillex::RemedyFor("no such message", "Error").empty());
+}
+
+}  // namespace
