@@ -62,11 +62,9 @@ std::string ErrorsDocument() {
     for (const Explanation& entry : AllExplanations()) {
       if (entry.area != area) continue;
       doc += "\n" + Heading(entry.message) + "\n";
-      if (entry.message.find('\n') != std::string::npos) {
-        std::string shown = entry.message;
-        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
-        doc += "```text\n" + shown + "\n```\n\n";
-      }
+      std::string shown = entry.message;
+      while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+      if (shown.find('\n') != std::string::npos) doc += "```text\n" + shown + "\n```\n\n";
       doc += KindText(entry) + ". Shown by: " + entry.shownBy + ".\n\n";
       doc += entry.causes.size() == 1 ? "Likely cause:\n\n" : "Likely causes:\n\n";
       for (const std::string& cause : entry.causes) doc += "- " + cause + "\n";

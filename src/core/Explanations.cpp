@@ -10,10 +10,10 @@ namespace {
 
 constexpr std::string_view ErrorBox = "Error";
 
-std::string Text(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
-  std::string text(a);
-  text += b;
-  text += c;
+template <typename... Parts>
+std::string Text(const Parts&... parts) {
+  std::string text;
+  (text.append(std::string_view(parts)), ...);
   return text;
 }
 

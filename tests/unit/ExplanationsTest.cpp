@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"UpgradeSuccess", "Upgrade complete. Current Version is TQ5481 1.7.5 Jan  9 2007 11:58:56",
                    "Success", nullptr},
         LookupCase{"VersionSuccess", "Current Version is 1.2d or earlier", "Success", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LookupCase>& row) { return std::string(row.param.name); });
 
 // Each flash exit code has its own entry, and so does a code without a line of its own
 // (only "Err: upgrade fail." is logged then).

@@ -400,8 +400,9 @@ Coverage Cover(const std::vector<SourceFile>& files, const std::vector<Site>& si
     coverage.Expect(site.file, site.text.sample, *site.caption);
   }
   for (const auto& [file, text] : StandaloneErrLiterals(files)) {
-    const bool asLine = ExplainMessage(text, quillex::LogLine) != nullptr;
-    coverage.Expect(file, text, asLine ? std::string(quillex::LogLine) : "Error");
+    if (ExplainMessage(text, quillex::LogLine) != nullptr) coverage.Expect(file, text, std::string(quillex::LogLine));
+    else if (ExplainMessage(text, "Error") != nullptr) coverage.Expect(file, text, "Error");
+    else coverage.missing.push_back(file + ": \"" + text + "\" (a log line, or an \"Error\" box)");
   }
 
   // What the scan cannot read, produced by the code itself.
