@@ -99,10 +99,9 @@ std::vector<Explanation> BuildCatalogue() {
        "Any command that reads a tool's result file, before the tool runs",
        {"The result file of an earlier run is held open by another program (an editor, a virus scanner, a "
         "tool still running).",
-        "The Kernel folder or the file is read-only, or belongs to another account.",
-        "The old file is not removed because it would be read as this run's answer."},
+        "The Kernel folder or the file is read-only, or belongs to another account."},
        "Close whatever holds the file (or wait for the scan to end), make the Kernel folder writable for your "
-       "account, then run the command again."},
+       "account, then run the command again; it stops rather than take the old file for this run's answer."},
       {"Err: Can't change dir to <path>", std::string(LogLine), A::Tools,
        "Upgrade log: Download, Get Version, query",
        {std::string(NoEntryToKernel), std::string(StartedElsewhere)},
@@ -113,8 +112,8 @@ std::vector<Explanation> BuildCatalogue() {
       {hwQuestion, "Warning: hardware configuration doesn't match", A::Download,
        "Download, before anything is written to the target",
        {"The target is another hardware model or revision than this firmware is made for.",
-        "The target's device information could not be read as usual (the configuration then shows odd or "
-        "empty words, such as __)."},
+        "The target's device information could not be read as usual (the configuration then shows empty or "
+        "odd words, for example only underscores)."},
        "Answer No unless you are sure that this firmware suits the target (for example, support told you so): "
        "firmware for other hardware can leave the target unusable."},
       {"HW doesn't match, upgrade failed.", std::string(ErrorBox), A::Download,
@@ -153,8 +152,7 @@ std::vector<Explanation> BuildCatalogue() {
        "Free some disk space or run the utility from a folder your account may write to, then start the "
        "Download again; nothing half-written is left behind."},
       {"Upgrade Fail", "Fail", A::Download, "Download, at its end",
-       {"A step of the upgrade failed: the last \"Err: \" line of the Upgrade log names it (each has its own "
-        "entry below).",
+       {"A step of the upgrade failed: the last \"Err: \" line of the Upgrade log names it.",
         "The flash finished but the target then reported another version than this build's firmware "
         "(" + std::string(BuildFirmwareId) + "): it did not take the new firmware."},
        "Read the last Err: line in the Upgrade log and follow its advice; if there is none, press Get Version, "
