@@ -1,6 +1,8 @@
 #include "app/MessageDetails.h"
 
+#include <QFontMetrics>
 #include <QMessageBox>
+#include <QTextEdit>
 
 #include "core/Explanations.h"
 
@@ -8,7 +10,14 @@ namespace quillex {
 
 void AddExplanation(QMessageBox& box) {
   const Explanation* entry = ExplainMessage(box.text().toStdString(), box.windowTitle().toStdString());
-  if (entry != nullptr) box.setDetailedText(QString::fromStdString(DetailsText(*entry)));
+  if (entry == nullptr) return;
+  box.setDetailedText(QString::fromStdString(DetailsText(*entry)));
+  // The details pane is as narrow as a short message would make the box; widen it so the
+  // explanation reads in a few long lines.
+  if (auto* pane = box.findChild<QTextEdit*>()) {
+    const QFontMetrics metrics(pane->font());
+    pane->setMinimumWidth(metrics.averageCharWidth() * 64);
+  }
 }
 
 }  // namespace quillex

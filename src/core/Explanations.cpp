@@ -220,8 +220,8 @@ std::vector<Explanation> BuildCatalogue() {
 
       // Get Version.
       {"Can't get target's version", std::string(ErrorBox), A::Version, "Get Version",
-       {"The target did not answer the version or device information query: the Upgrade log's last Err: line "
-        "says which.",
+       {"One of the queries (version, device type, device information) failed: the Upgrade log's last Err: "
+        "line says which.",
         std::string(TargetSilent), std::string(WrongMac)},
        std::string(CheckTarget)},
       {"Err: Can't get target's version.", std::string(LogLine), A::Version,
@@ -403,9 +403,10 @@ std::string_view RemedyFor(std::string_view text, std::string_view caption) {
 }
 
 std::string DetailsText(const Explanation& explanation) {
-  std::string details = explanation.causes.size() == 1 ? "Likely cause:\n" : "Likely causes:\n";
-  for (const std::string& cause : explanation.causes) details += "- " + cause + "\n";
-  details += "\nWhat to do:\n" + explanation.remedy;
+  // The remedy first: a box's details pane shows only a few lines without scrolling.
+  std::string details = "What to do:\n" + explanation.remedy + "\n\n";
+  details += explanation.causes.size() == 1 ? "Likely cause:" : "Likely causes:";
+  for (const std::string& cause : explanation.causes) details += "\n- " + cause;
   return details;
 }
 

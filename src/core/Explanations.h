@@ -43,7 +43,7 @@ const Explanation* ExplainMessage(std::string_view text, std::string_view captio
 // one "hint:" line under the message.
 std::string_view RemedyFor(std::string_view text, std::string_view caption);
 
-// Causes and remedy as plain text, as a message box's details show them.
+// Remedy and causes as plain text, as a message box's details show them.
 std::string DetailsText(const Explanation& explanation);
 
 // True when `text` fits the entry message `pattern` (placeholders included).

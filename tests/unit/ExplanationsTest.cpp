@@ -115,12 +115,13 @@ TEST(Explanations, EntriesAreFitToShow) {
   }
 }
 
-TEST(Explanations, DetailsListCausesThenRemedy) {
+TEST(Explanations, DetailsGiveTheRemedyThenEveryCause) {
   const auto* entry = ExplainMessage("Err: Diagnose fail.", "Error");
   ASSERT_NE(entry, nullptr);
-  const std::string details = quillex::DetailsText(*entry);
-  EXPECT_TRUE(details.starts_with("Likely causes:\n- " + entry->causes.front() + "\n"));
-  EXPECT_TRUE(details.ends_with("\n\nWhat to do:\n" + entry->remedy));
+  ASSERT_EQ(entry->causes.size(), 3u);
+  EXPECT_EQ(quillex::DetailsText(*entry), "What to do:\n" + entry->remedy + "\n\nLikely causes:\n- " +
+                                              entry->causes[0] + "\n- " + entry->causes[1] + "\n- " +
+                                              entry->causes[2]);
   EXPECT_TRUE(quillex::RemedyFor("no such message", "Error").empty());
 }
 
