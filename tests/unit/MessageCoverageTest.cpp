@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -142,7 +144,10 @@ std::vector<Span> Arguments(const std::vector<Token>& tokens, std::size_t open) 
 
 std::string Joined(const Span& span) {
   std::string text;
-  for (const Token& t : span) text += (text.empty() ? "" : " ") + (t.kind == Token::Literal ? "\"" + t.text + "\"" : t.text);
+  for (const Token& t : span) {
+    if (!text.empty()) text += ' ';
+    text += t.kind == Token::Literal ? "\"" + t.text + "\"" : t.text;
+  }
   return text;
 }
 
@@ -329,7 +334,8 @@ std::vector<std::pair<std::string, std::string>> StandaloneErrLiterals(const std
     const auto& tokens = file.tokens;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
       if (tokens[i].kind != Token::Literal || !tokens[i].text.starts_with("Err: ")) continue;
-      const bool joined = (i > 0 && IsPunct(tokens[i - 1], "+")) || (i + 1 < tokens.size() && IsPunct(tokens[i + 1], "+"));
+      const bool joined =
+          (i > 0 && IsPunct(tokens[i - 1], "+")) || (i + 1 < tokens.size() && IsPunct(tokens[i + 1], "+"));
       if (!joined) found.emplace_back(file.name, tokens[i].text);
     }
   }
