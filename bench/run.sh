@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release preset and runs every benchmark, printing what each measures.
+#   bench/run.sh [--short]   --short: the soak's quick check instead of its full length
 set -euo pipefail
+soak_args=()
+[[ "${1:-}" == --short ]] && soak_args+=(--short)
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)" >/dev/null
@@ -11,3 +14,9 @@ QT_QPA_PLATFORM=offscreen "$build/bench_tool_wait" 10
 
 echo "== Cost of one interface status look-up (adapter table) =="
 "$build/adapter_lookup"
+
+echo "== Soak: resident memory and open descriptors while the window keeps working =="
+# As root the look-ups run on the system's adapter table in a network namespace of the
+# benchmark's own; otherwise on a fake network port.
+if [[ $(id -u) == 0 ]]; then soak_args+=(--system); fi
+QT_QPA_PLATFORM=offscreen "$build/bench_soak" "${soak_args[@]}"

@@ -15,7 +15,7 @@ TDiagSelForm::TDiagSelForm(QWidget* owner) : QDialog(owner), ui_(std::make_uniqu
   move(192, 114);  // the designed screen position, not centred on the owner
   items_ = new QButtonGroup(this);
   items_->setExclusive(true);
-  connect(ui_->OkBtn, &QPushButton::clicked, this, &TDiagSelForm::OkBtnClick);
+  connect(ui_->OkBtn, &QPushButton::clicked, this, guard_.Slot("OkBtnClick", [this] { OkBtnClick(); }));
 }
 
 TDiagSelForm::~TDiagSelForm() = default;

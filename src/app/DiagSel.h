@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/HandlerGuard.h"
+
 class QButtonGroup;
 
 namespace Ui {
@@ -25,6 +27,8 @@ class TDiagSelForm : public QDialog {
   ~TDiagSelForm() override;
 
   ::Ui::TDiagSelForm& Form() { return *ui_; }
+  // The guard the dialog's own handlers run behind.
+  HandlerGuard& Guard() { return guard_; }
 
   // Adds one candidate below the others.
   void AddItem(const QString& text);
@@ -36,6 +40,7 @@ class TDiagSelForm : public QDialog {
 
   std::unique_ptr<::Ui::TDiagSelForm> ui_;
   QButtonGroup* items_ = nullptr;
+  HandlerGuard guard_{this};
 };
 
 }  // namespace quillex

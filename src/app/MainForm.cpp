@@ -9,10 +9,9 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
-#include <exception>
 #include <filesystem>
+#include <stdexcept>
 
-#include "app/ExceptionDisplay.h"
 #include "app/ServiceChord.h"
 #include "core/MacFields.h"
 #include "core/BuildInfo.h"
@@ -78,7 +77,7 @@ TMainForm::TMainForm(NetworkPort& network, QWidget* parent)
   timer1_ = new QTimer(this);
   timer1_->setObjectName(QStringLiteral("Timer1"));
   timer1_->setInterval(1000);
-  connect(timer1_, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+  connect(timer1_, &QTimer::timeout, this, [this] { guard_.RunRepeating("Timer1Timer", [this] { Timer1Timer(); }); });
 
   exitNotice_ = new QLabel(this);
   exitNotice_->setObjectName(QStringLiteral("ExitNotice"));
@@ -93,13 +92,15 @@ TMainForm::TMainForm(NetworkPort& network, QWidget* parent)
   upgradeLog_ = std::make_unique<QtLogPane>(ui_->UpgradeLogMemo);
   diagLog_ = std::make_unique<QtLogPane>(ui_->DiagLogMemo);
 
-  connect(ui_->ExitBtn, &QPushButton::clicked, this, &TMainForm::ExitBtnClick);
-  connect(ui_->Button14, &QPushButton::clicked, this, &TMainForm::ExitBtnClick);
-  connect(ui_->VersionBtn, &QPushButton::clicked, this, &TMainForm::VersionBtnClick);
-  connect(ui_->DownloadBtn, &QPushButton::clicked, this, &TMainForm::DownloadBtnClick);
-  connect(ui_->UpgradeMacQueryBtn, &QPushButton::clicked, this, &TMainForm::UpgradeMacQueryBtnClick);
-  connect(ui_->DiagMacQueryBtn, &QPushButton::clicked, this, &TMainForm::DiagMacQueryBtnClick);
-  connect(ui_->DiagBtn, &QPushButton::clicked, this, &TMainForm::DiagBtnClick);
+  connect(ui_->ExitBtn, &QPushButton::clicked, this, Guarded("ExitBtnClick", &TMainForm::ExitBtnClick));
+  connect(ui_->Button14, &QPushButton::clicked, this, Guarded("ExitBtnClick", &TMainForm::ExitBtnClick));
+  connect(ui_->VersionBtn, &QPushButton::clicked, this, Guarded("VersionBtnClick", &TMainForm::VersionBtnClick));
+  connect(ui_->DownloadBtn, &QPushButton::clicked, this, Guarded("DownloadBtnClick", &TMainForm::DownloadBtnClick));
+  connect(ui_->UpgradeMacQueryBtn, &QPushButton::clicked, this,
+          Guarded("UpgradeMacQueryBtnClick", &TMainForm::UpgradeMacQueryBtnClick));
+  connect(ui_->DiagMacQueryBtn, &QPushButton::clicked, this,
+          Guarded("DiagMacQueryBtnClick", &TMainForm::DiagMacQueryBtnClick));
+  connect(ui_->DiagBtn, &QPushButton::clicked, this, Guarded("DiagBtnClick", &TMainForm::DiagBtnClick));
 
   const std::pair<QPushButton*, void (TMainForm::*)()> stepButtons[] = {
       {ui_->Amac4Inc, &TMainForm::Amac4IncClick}, {ui_->Amac5Inc, &TMainForm::Amac5IncClick},
@@ -112,7 +113,9 @@ TMainForm::TMainForm(NetworkPort& network, QWidget* parent)
       {ui_->Rmac6Inc, &TMainForm::Rmac6IncClick}, {ui_->Rmac4Dec, &TMainForm::Rmac4DecClick},
       {ui_->Rmac5Dec, &TMainForm::Rmac5DecClick}, {ui_->Rmac6Dec, &TMainForm::Rmac6DecClick},
   };
-  for (const auto& [button, handler] : stepButtons) connect(button, &QPushButton::clicked, this, handler);
+  for (const auto& [button, handler] : stepButtons) {
+    connect(button, &QPushButton::clicked, this, Guarded(button->objectName().toStdString() + "Click", handler));
+  }
 
   ui_->UpgradeLogMemo->installEventFilter(this);
   ui_->DiagLogMemo->installEventFilter(this);
@@ -129,8 +132,10 @@ TMainForm::TMainForm(NetworkPort& network, QWidget* parent)
   UpdateCommandButtons();
   ShowDhcpNotice(ui_->MemoDiag);
   ShowDhcpNotice(ui_->UpgradeStatusMemo);
-  connect(ui_->IFSelectUpgrade, &QComboBox::currentIndexChanged, this, &TMainForm::IFSelectUpgradeChange);
-  connect(ui_->IFSelectDiag, &QComboBox::currentIndexChanged, this, &TMainForm::IFSelectDiagChange);
+  connect(ui_->IFSelectUpgrade, &QComboBox::currentIndexChanged, this,
+          Guarded("IFSelectUpgradeChange", &TMainForm::IFSelectUpgradeChange));
+  connect(ui_->IFSelectDiag, &QComboBox::currentIndexChanged, this,
+          Guarded("IFSelectDiagChange", &TMainForm::IFSelectDiagChange));
   timer1_->start();
 }
 
@@ -140,13 +145,7 @@ bool TMainForm::RunCommand(const std::function<void()>& command) {
   if (commandRunning_) return false;
   commandRunning_ = true;
   UpdateCommandButtons();
-  try {
-    command();
-  } catch (const std::exception& error) {
-    ShowExceptionDisplay(this, QString::fromUtf8(error.what()));
-  } catch (...) {
-    ShowExceptionDisplay(this, QStringLiteral("Unexpected error"));
-  }
+  guard_.Run("command", command);  // caught here, so the buttons come back
   commandRunning_ = false;
   UpdateCommandButtons();
   if (exitPending_) QTimer::singleShot(0, this, &QWidget::close);
@@ -163,6 +162,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+}
+
+std::function<void()> TMainForm::Guarded(std::string name, void (TMainForm::*handler)()) {
+  return guard_.Slot(std::move(name), [this, handler] { (this->*handler)(); });
 }
 
 void TMainForm::ExitBtnClick() { close(); }
@@ -232,20 +235,16 @@ std::array<std::string, 12> TMainForm::DiagFieldTexts() const {
 
 void TMainForm::IncrementMacByte(QLineEdit* field) {
   const std::string text = field->text().toStdString();
-  if (const auto stepped = quillex::IncrementMacByte(text)) {
-    field->setText(QString::fromStdString(*stepped));
-  } else {
-    ShowExceptionDisplay(this, QString::fromStdString(InvalidIntegerMessage(text)));
-  }
+  const auto stepped = quillex::IncrementMacByte(text);
+  if (!stepped) throw std::invalid_argument(InvalidIntegerMessage(text));
+  field->setText(QString::fromStdString(*stepped));
 }
 
 void TMainForm::DecrementMacByte(QLineEdit* field) {
   const std::string text = field->text().toStdString();
-  if (const auto stepped = quillex::DecrementMacByte(text)) {
-    field->setText(QString::fromStdString(*stepped));
-  } else {
-    ShowExceptionDisplay(this, QString::fromStdString(InvalidIntegerMessage(text)));
-  }
+  const auto stepped = quillex::DecrementMacByte(text);
+  if (!stepped) throw std::invalid_argument(InvalidIntegerMessage(text));
+  field->setText(QString::fromStdString(*stepped));
 }
 
 void TMainForm::Amac4IncClick() { IncrementMacByte(ui_->Amac4); }
@@ -271,9 +270,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (watched == ui_->UpgradeLogMemo || watched == ui_->DiagLogMemo) {
-      UpgradeLogMemoKeyDown(key->key(), key->modifiers());
+      guard_.Run("UpgradeLogMemoKeyDown", [&] { UpgradeLogMemoKeyDown(key->key(), key->modifiers()); });
     } else if (watched == ui_->PEEdit) {
-      PEEditKeyDown(key->key(), key->modifiers());
+      guard_.Run("PEEditKeyDown", [&] { PEEditKeyDown(key->key(), key->modifiers()); });
     }
   }
   return QMainWindow::eventFilter(watched, event);  // the control still handles the key

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/HandlerGuard.h"
 #include "app/QtLogPane.h"
 #include "app/QtUi.h"
 #include "core/AppContext.h"
@@ -44,6 +45,8 @@ class TMainForm : public QMainWindow {
   bool CommandRunning() const { return commandRunning_; }
   bool ExitPending() const { return exitPending_; }
   QTimer* StatusTimer() const { return timer1_; }
+  // The guard every handler of the window runs behind.
+  HandlerGuard& Guard() { return guard_; }
 
   // Runs one command: buttons off, the command, buttons back by readiness; an
   // exception that escapes the command is shown by the exception display. Refuses
@@ -55,6 +58,8 @@ class TMainForm : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A handler as a slot, run behind the window's guard under its own name.
+  std::function<void()> Guarded(std::string name, void (TMainForm::*handler)());
   void ExitBtnClick();
   void IFSelectUpgradeChange();
   void IFSelectDiagChange();
@@ -70,8 +75,8 @@ class TMainForm : public QMainWindow {
   std::array<std::string, 6> UpgradeFieldTexts() const;
   std::array<std::string, 12> DiagFieldTexts() const;
 
-  // + and - on one MAC field; a text that is not hexadecimal shows the exception
-  // display and leaves the field as it was.
+  // + and - on one MAC field; a text that is not hexadecimal throws, so the guard shows
+  // the exception display, and leaves the field as it was.
   void IncrementMacByte(QLineEdit* field);
   void DecrementMacByte(QLineEdit* field);
   void Amac4IncClick();
@@ -106,6 +111,7 @@ class TMainForm : public QMainWindow {
   void UpdateCommandButtons();
 
   std::unique_ptr<::Ui::TMainForm> ui_;
+  HandlerGuard guard_{this};
   std::unique_ptr<QtUi> qtUi_;
   std::unique_ptr<AppContext> ctx_;
   std::unique_ptr<QtLogPane> upgradeLog_;

@@ -16,6 +16,8 @@ int main(int argc, char* argv[]) {
     app.exec();
   } catch (const std::exception& error) {
     quillex::ShowExceptionDisplay(nullptr, QString::fromUtf8(error.what()));
+  } catch (...) {
+    quillex::ShowExceptionDisplay(nullptr, QStringLiteral("Unexpected error"));
   }
   return 0;
 }

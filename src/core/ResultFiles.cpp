@@ -1,7 +1,6 @@
 #include "core/ResultFiles.h"
 
 #include <fstream>
-#include <iterator>
 
 namespace quillex {
 
@@ -18,10 +17,14 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::optional<std::string> ReadTextFile(const std::filesystem::path& path) {
+std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::size_t maxBytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read one byte past the limit rather than trust the size: a tool may still be writing.
+  std::string raw(maxBytes + 1, '\0');
+  in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
+  raw.resize(static_cast<std::size_t>(in.gcount()));
+  if (raw.size() > maxBytes) return std::nullopt;
   std::string text;
   text.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {

@@ -31,7 +31,12 @@ std::optional<std::uint32_t> ScanHexNumber(std::string_view text);
 // leaves its input after a conversion.
 std::optional<std::uint32_t> ScanHexNumberAt(std::string_view text, std::size_t& pos);
 
-// The whole content of a text file in text mode; nullopt when it cannot be opened.
-std::optional<std::string> ReadTextFile(const std::filesystem::path& path);
+// More than any tool's answer holds (a station list of thousands of addresses): a result
+// file beyond it was left by a tool gone wrong, and reading it whole could exhaust memory.
+inline constexpr std::size_t ResultFileLimit = 64 * 1024;
+
+// The whole content of a text file in text mode; nullopt when it cannot be opened or
+// holds more than `maxBytes` bytes.
+std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::size_t maxBytes = ResultFileLimit);
 
 }  // namespace quillex

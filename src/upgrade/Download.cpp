@@ -11,7 +11,7 @@
 namespace quillex {
 
 void DownloadFirmware(AppContext& ctx, LogPane* logPane) {
-  if (!CheckHardwareConfig(ctx, MacHyphenText(ctx.UpgradeMac))) {
+  if (!CheckHardwareConfig(ctx, MacHyphenText(ctx.UpgradeMac), logPane)) {
     ShowError(ctx.ui, "HW doesn't match, upgrade failed.");
     return;
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "core/BuildInfo.h"
+#include "core/PathText.h"
 #include "target/DeviceInfo.h"
 #include "tools/BatchTool.h"
 
@@ -69,11 +70,18 @@ std::string ComposeHardwareConfig(std::string_view value) {
   return words[0] + "_" + words[1] + "_" + words[2];
 }
 
-bool CheckHardwareConfig(AppContext& ctx, const std::string& macText) {
+bool CheckHardwareConfig(AppContext& ctx, const std::string& macText, LogPane* logPane) {
   const BatchToolRun run = RunBatchTool(ctx, DeviceInfoTool, " " + ctx.CurrentIp + " " + macText);
-  if (run.outcome != BatchOutcome::Ran || run.exitCode < 0) return false;
-  const auto line = ReadDeviceInfoLine(run.resultFile);
-  if (!line) return false;
+  if (run.outcome == BatchOutcome::KernelNotEntered) {
+    Log(logPane, "Err: Can't change dir to " + PathText(ctx.KernelDir()));
+    return false;
+  }
+  const auto line = run.outcome == BatchOutcome::Ran && run.exitCode >= 0 ? ReadDeviceInfoLine(run.resultFile)
+                                                                         : std::nullopt;
+  if (!line) {
+    Log(logPane, "Err: Can't get target's devinf.");
+    return false;
+  }
   // An empty answer is kept as such: the configuration is then unknown and the user is
   // asked, rather than judging by what an earlier query of another target left here.
   ctx.TargetInfo.DeviceInfo = *line;

@@ -23,7 +23,9 @@ std::string ComposeHardwareConfig(std::string_view value);
 // Runs get_devinf.bat for `macText` over CurrentIp, keeps the first line of its result
 // in TargetInfo.DeviceInfo and compares the configuration in it with BuildHwConfig,
 // ignoring letter case. On a mismatch it asks the user whether to go on. False when the
-// user said No or the configuration could not be read (no box of its own then).
-bool CheckHardwareConfig(AppContext& ctx, const std::string& macText);
+// user said No or the configuration could not be read (no box of its own then). A
+// configuration that could not be read is said so in `logPane`, if given: the box that
+// follows speaks of a mismatch, which would send a technician after the wrong fault.
+bool CheckHardwareConfig(AppContext& ctx, const std::string& macText, LogPane* logPane = nullptr);
 
 }  // namespace quillex

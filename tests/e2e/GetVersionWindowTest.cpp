@@ -108,7 +108,9 @@ class GetVersionWindowTest : public QObject {
       ++ticksDuringRun;
       buttonsOffDuringRun = buttonsOffDuringRun && !ui.VersionBtn->isEnabled() && !ui.DownloadBtn->isEnabled() &&
                             !ui.UpgradeMacQueryBtn->isEnabled();
-      statusDuringRun = form.statusBar()->currentMessage();
+      // The first tick falls inside version.bat's run (longer than a period); later ones
+      // may fall in the next tools' runs when the machine is busy.
+      if (ticksDuringRun == 1) statusDuringRun = form.statusBar()->currentMessage();
       // The user presses Get Version again, and the window is asked for a command.
       QTest::mouseClick(ui.VersionBtn, Qt::LeftButton);
       secondRefused = secondRefused && !form.RunCommand([] {});

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
+#include <stdexcept>
 
 #include "app/DiagSel.h"
 #include "app/QtUi.h"
@@ -114,6 +115,30 @@ class DiagSelTest : public QObject {
     QVERIFY(watcher.boxes[0].details.contains(QStringLiteral("Click the address of the B target")));
     QVERIFY(openAfterTheBox);
     QCOMPARE(chosen, std::optional<std::size_t>(1));
+  }
+
+  void aFaultInOkIsShownAndTheDialogStaysOpen() {
+    QWidget owner;
+    quillex::QtUi ui(&owner, nullptr);
+    ModalWatcher watcher;
+    int step = 0;
+    watcher.onDialog = [&](QDialog& shown) {
+      auto& dialog = static_cast<TDiagSelForm&>(shown);
+      Items(dialog)[0]->setChecked(true);
+      if (step++ == 0) {
+        dialog.Guard().onEnter = [](std::string_view) { throw std::runtime_error("Injected fault"); };
+      } else {
+        dialog.Guard().onEnter = nullptr;  // the same dialog, still open, after the display
+      }
+      dialog.Form().OkBtn->click();
+    };
+
+    const auto chosen = ui.ChooseRemoteTarget({"02:A7:3C:00:00:02", "02:A7:3C:00:00:03"});
+
+    QCOMPARE(watcher.BoxTexts(), QStringList{QStringLiteral("Injected fault.")});
+    QCOMPARE(watcher.boxes[0].caption, QStringLiteral("Quillex Firmware Upgrade Utility"));
+    QCOMPARE(step, 2);
+    QCOMPARE(chosen, std::optional<std::size_t>(0));
   }
 
   void closingWithoutOkChoosesNothing() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ class FakeNetworkPort : public NetworkPort {
 
   platform::AdapterLookup LookUpAdapter(const std::string& captureName) override {
     lookedUp.push_back(captureName);
+    if (!lookUpThrows.empty()) throw std::runtime_error(lookUpThrows);
     if (tableFails) return platform::PlatformFailure{platform::FailureKind::SystemError, "unreadable"};
     const auto found = adapters.find(captureName);
     if (found == adapters.end()) return std::optional<platform::AdapterRecord>{};
@@ -42,6 +44,7 @@ class FakeNetworkPort : public NetworkPort {
   platform::Result<std::vector<platform::CaptureDevice>> devices = std::vector<platform::CaptureDevice>{};
   std::map<std::string, platform::AdapterRecord> adapters;
   bool tableFails = false;
+  std::string lookUpThrows;  // when set, a look-up throws this message (a fault we never foresaw)
   int listings = 0;
   std::vector<std::string> lookedUp;
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/ResultFiles.h"
 #include "diag/Diagnose.h"
 #include "diag/MacQuery.h"
 #include "diag/StationQuery.h"
@@ -215,6 +216,16 @@ TEST_F(DiagCommandsTest, StationDiscoveryFailures) {
          Result("query_address.tmp", "02:A7:3C:00:00:01\n");
          Tool("get_stations.bat", "");
          WriteFile(Kernel() / "get_stations.tmp", "02:A7:3C:00:00:05\n");  // stale
+       },
+       TargetA, {"Can't query MAC address."}, true},
+      {"a station list beyond any real one (a tool writing without end)",
+       [&] {
+         Tool("query_address.bat", "query_address.tmp");
+         Result("query_address.tmp", "02:A7:3C:00:00:01\n");
+         Tool("get_stations.bat", "get_stations.tmp");
+         std::string endless;
+         while (endless.size() <= ResultFileLimit) endless += "02:A7:3C:00:00:02\n";
+         Result("get_stations.tmp", endless);
        },
        TargetA, {"Can't query MAC address."}, true},
   };

@@ -37,6 +37,31 @@ TEST(ResultFilesTest, FirstLineAsTheCLineReaderGivesIt) {
   EXPECT_EQ(ReadFirstLine(dir.path() / "missing.txt", 40), std::nullopt);
 }
 
+TEST(ResultFilesTest, WholeFileUpToItsLimit) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"CR LF reads as LF", "a\r\nb\r\n", "a\nb\n"},
+      {"binary bytes kept", std::string("\0\xff\r\n", 4), std::string("\0\xff\n", 3)},
+      {"exactly at the limit", std::string(16, 'x'), std::string(16, 'x')},
+      {"limit counts bytes on disk, before CR LF", std::string(8, '\r') + std::string(8, '\n'),
+       std::string(7, '\r') + std::string(8, '\n')},
+      {"one byte beyond", std::string(17, 'x'), std::nullopt},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir.path() / "f.txt", c.content);
+    EXPECT_EQ(ReadTextFile(dir.path() / "f.txt", 16), c.expected);
+  }
+  WriteFile(dir.path() / "f.txt", std::string(ResultFileLimit + 1, '0'));
+  EXPECT_EQ(ReadTextFile(dir.path() / "f.txt"), std::nullopt);
+  EXPECT_EQ(ReadTextFile(dir.path() / "missing.txt"), std::nullopt);
+}
+
 TEST(ResultFilesTest, ScanHexNumberReadsLikePercentX) {
   struct Case {
     const char* text;
