@@ -1,0 +1,20 @@
+#include "app/AppIcon.h"
+
+#include <QApplication>
+
+namespace quillex {
+
+QIcon AppIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/icons/quillex-upgrade-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
+void SetUpDesktopIdentity() {
+  QApplication::setWindowIcon(AppIcon());
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.quillex.upgrade"));
+}
+
+}  // namespace quillex
