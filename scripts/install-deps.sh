@@ -2,10 +2,10 @@
 # Installs the Debian packages one use of the tree needs. Safe to run again: apt-get skips
 # what is already there.
 #
-#   bash scripts/install-deps.sh run    # build and run the utility and its demo on Linux
-#   bash scripts/install-deps.sh test   # run, plus the tests, the Windows cross build and
-#                                       # the Linux package with its checks
-#   bash scripts/install-deps.sh        # everything (same as "all")
+#   bash scripts/install-deps.sh run      # build and run the utility and its demo on Linux
+#   bash scripts/install-deps.sh package  # run, plus what makes the Linux package
+#   bash scripts/install-deps.sh test     # everything: the tests, the Windows cross build,
+#                                         # the package and its checks (same as "all")
 set -euo pipefail
 
 # Building and running the utility and the simulated tool set on Linux.
@@ -16,18 +16,24 @@ run_packages=(
   xvfb xauth imagemagick fonts-liberation fonts-dejavu-core
 )
 
-# The tests, the MinGW-w64 cross build under Wine, and the Linux package and its checks.
+# Making the Linux package (library dependencies by dpkg-shlibdeps; the icon's renderer).
+package_packages=(
+  dpkg-dev librsvg2-bin
+)
+
+# The tests, the MinGW-w64 cross build under Wine, and the package's checks.
 test_packages=(
   googletest libgtest-dev libgmock-dev
   g++-mingw-w64-x86-64-posix wine wine64
   iproute2 dnsmasq-base isc-dhcp-client util-linux mount procps
-  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin
+  lintian desktop-file-utils appstream
 )
 
 case "${1:-all}" in
   run) packages=("${run_packages[@]}") ;;
-  test | all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: install-deps.sh [run|test|all]" >&2; exit 2 ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test | all) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: install-deps.sh [run|package|test|all]" >&2; exit 2 ;;
 esac
 
 missing=()
