@@ -30,9 +30,8 @@ if(TARGET quillex-sim)
         file(CREATE_LINK \"${quillex_sim_link}\" \"\${tool}\" SYMBOLIC)
       endif()
     endforeach()
-    file(CHMOD_RECURSE \"\${demo}\" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-         DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                               WORLD_READ WORLD_EXECUTE)
+    # The simulator's lock file is its own business, made again wherever it runs.
+    file(REMOVE \"\${demo}/Kernel/.network.lock\")
   ")
 endif()
 
@@ -73,17 +72,17 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillex-upgrade)
 set(CPACK_PACKAGE_VENDOR Quillex)
 set(CPACK_PACKAGE_CONTACT "Quillex Upgrade Team <upgrade@quillex.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quillex Firmware Upgrade Utility")
+# The synopsis, then the long description; CPack indents it as the control file wants.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "firmware upgrade and line diagnosis for Quillex HPNA bridges")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "upgrades and diagnoses Quillex phone-line networking bridges
- A desktop utility for technicians who service Quillex home phone-line
- networking (HPNA) bridges and switches: it upgrades a target's firmware,
- reads its version and device information, diagnoses the phone line between
- two targets and finds their MAC addresses.
- .
- The package includes a simulated tool set that answers like a small network
- of targets. Started from the menu, the utility works in a demo folder of the
- user's own, so every command can be shown without hardware.")
+    "A desktop utility for technicians who service Quillex home phone-line
+networking (HPNA) bridges and switches: it upgrades a target's firmware,
+reads its version and device information, diagnoses the phone line between
+two targets and finds their MAC addresses.
+
+The package includes a simulated tool set that answers like a small network
+of targets. Started from the menu, the utility works in a demo folder of the
+user's own, so every command can be shown without hardware.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -92,5 +91,4 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES /build/ /dist/ /\\.git/)
 include(CPack)

@@ -16,7 +16,7 @@ desktop-file-validate packaging/linux/com.quillex.upgrade.desktop
 appstreamcli validate --no-net packaging/linux/com.quillex.upgrade.metainfo.xml
 
 step "lintian"
-lintian --fail-on error --no-tag-display-limit "$deb"
+lintian --fail-on error --tag-display-limit 0 "$deb"
 
 step "declared dependencies"
 depends=$(dpkg-deb -f "$deb" Depends)

@@ -22,5 +22,6 @@ cmake --preset linux-package --fresh "$@" >/dev/null
 cmake --build --preset linux-package -j"$(nproc)"
 rm -f dist/quillex-upgrade_*.deb
 cpack --preset linux-package >/dev/null
+rm -rf dist/_CPack_Packages  # the staging folder
 package=$(ls dist/quillex-upgrade_*.deb)
 echo "linux-package: $package"
