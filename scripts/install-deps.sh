@@ -1,17 +1,40 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the demo need.
-# Safe to run again: apt-get skips what is already there.
+# Installs the Debian packages one use of the tree needs. Safe to run again: apt-get skips
+# what is already there.
+#
+#   bash scripts/install-deps.sh run      # build and run the utility and its demo on Linux
+#   bash scripts/install-deps.sh package  # run, plus what makes the Linux package
+#   bash scripts/install-deps.sh test     # everything: the tests, the Windows cross build,
+#                                         # the package and its checks (same as "all")
 set -euo pipefail
 
-packages=(
+# Building and running the utility and the simulated tool set on Linux.
+run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpcap-dev libdbus-1-dev nlohmann-json3-dev
+  xvfb xauth imagemagick fonts-liberation fonts-dejavu-core
+)
+
+# Making the Linux package (library dependencies by dpkg-shlibdeps; the icon's renderer).
+package_packages=(
+  dpkg-dev librsvg2-bin
+)
+
+# The tests, the MinGW-w64 cross build under Wine, and the package's checks.
+test_packages=(
   googletest libgtest-dev libgmock-dev
   g++-mingw-w64-x86-64-posix wine wine64
-  xvfb xauth imagemagick fonts-liberation fonts-dejavu-core
   iproute2 dnsmasq-base isc-dhcp-client util-linux mount procps
+  lintian desktop-file-utils appstream
 )
+
+case "${1:-all}" in
+  run) packages=("${run_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test | all) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: install-deps.sh [run|package|test|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

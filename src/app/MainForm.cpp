@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "app/ServiceChord.h"
 #include "core/MacFields.h"
@@ -65,6 +66,9 @@ QString MainWindowCaption() {
 TMainForm::TMainForm(QWidget* parent) : TMainForm(NoNetwork(), parent) {}
 
 TMainForm::TMainForm(NetworkPort& network, QWidget* parent)
+    : TMainForm(network, std::filesystem::current_path(), parent) {}
+
+TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<::Ui::TMainForm>()) {
   ui_->setupUi(this);
   move(106, 129);  // the form loader keeps the designed size but not the position
@@ -86,7 +90,7 @@ TMainForm::TMainForm(NetworkPort& network, QWidget* parent)
 
   qtUi_ = std::make_unique<QtUi>(this, statusBar());
   setWindowTitle(MainWindowCaption());
-  ctx_ = std::make_unique<AppContext>(*qtUi_, std::filesystem::current_path());
+  ctx_ = std::make_unique<AppContext>(*qtUi_, std::move(appDir));
   ctx_->network = &network;
 
   upgradeLog_ = std::make_unique<QtLogPane>(ui_->UpgradeLogMemo);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -36,6 +37,8 @@ class TMainForm : public QMainWindow {
   // The window on the given network port (main passes the system's; tests a fake). The
   // port must outlive the window.
   explicit TMainForm(NetworkPort& network, QWidget* parent = nullptr);
+  // The same, working in `appDir` rather than the current directory.
+  TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget* parent = nullptr);
   // The window on a machine without interfaces: for tests of other parts of the window.
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;

@@ -8,9 +8,11 @@
 #include <QStatusBar>
 #include <QTest>
 #include <filesystem>
+#include <optional>
 
 #include "DemoFolder.h"
 #include "app/MainForm.h"
+#include "app/StartFolder.h"
 #include "gui/ModalWatcher.h"
 #include "gui/StartedWindow.h"
 #include "ui_MainForm.h"
@@ -87,6 +89,28 @@ class DownloadWindowTest : public QObject {
     QVERIFY(!fs::exists(window.demo.path() / "Tool" / "prm_Quillex5.inf"));
     QVERIFY(!window.form.CommandRunning());
     window.Grab(&window.form, QString());
+  }
+
+  // What a trainer gets from the menu: the user's folder copied from the installed demo,
+  // its tool links pointing at the simulator, and a Download there that succeeds.
+  void downloadInAUserFolderMadeFromTheDemo() {
+    const quillex::test::DemoFolder installedDemo;
+    const quillex::test::TempDir home;
+    const fs::path user = home.path() / ".local" / "share" / "quillex-upgrade";
+    const quillex::StartFolder start = quillex::ChooseStartFolder(home.path(), std::nullopt, user, installedDemo.path());
+    QVERIFY(start.made);
+    QCOMPARE(start.folder, user);
+
+    quillex::test::StartedWindow started{start.folder};
+    quillex::test::ModalWatcher watcher;
+    quillex::test::StartedWindow::Press(started.form.Form().DownloadBtn);
+
+    QCOMPARE(watcher.boxes.size(), std::size_t{2});
+    QCOMPARE(watcher.boxes[1].text,
+             QStringLiteral("Upgrade complete. Current Version is TQ5481 1.7.5 Jan  9 2007 11:58:56"));
+    QVERIFY(fs::exists(user / "Tool" / "prm_Quillex5.dat"));
+    // The demo it was copied from is untouched: its target still runs the old firmware.
+    QVERIFY(!fs::exists(installedDemo.path() / "Tool" / "prm_Quillex5.dat"));
   }
 
   void invalidMacFieldStopsBeforeAnything() {
