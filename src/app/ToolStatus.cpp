@@ -1,0 +1,83 @@
+#include "app/ToolStatus.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "core/ToolRun.h"
+
+namespace quillex {
+
+ToolStatus::ToolStatus(QWidget* parent)
+    : QWidget(parent),
+      lineLabel_(new QLabel(this)),
+      progress_(new QProgressBar(this)),
+      stopButton_(new QPushButton(tr("Stop Tool"), this)),
+      outputButton_(new QPushButton(tr("Tool Output\u2026"), this)) {
+  setObjectName(QStringLiteral("ToolStatus"));
+  lineLabel_->setObjectName(QStringLiteral("ToolLine"));
+  progress_->setObjectName(QStringLiteral("ToolProgress"));
+  stopButton_->setObjectName(QStringLiteral("StopToolBtn"));
+  outputButton_->setObjectName(QStringLiteral("ToolOutputBtn"));
+
+  // A tool's words are shown as written, never as markup.
+  lineLabel_->setTextFormat(Qt::PlainText);
+  lineLabel_->setMinimumWidth(40);
+  lineLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  progress_->setFixedWidth(120);
+  progress_->setMaximumHeight(stopButton_->sizeHint().height());
+
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(lineLabel_, 1);
+  layout->addWidget(progress_);
+  layout->addWidget(stopButton_);
+  layout->addWidget(outputButton_);
+
+  connect(stopButton_, &QPushButton::clicked, this, &ToolStatus::StopClicked);
+  connect(outputButton_, &QPushButton::clicked, this, &ToolStatus::ShowOutputClicked);
+  ToolFinished();
+}
+
+void ToolStatus::ToolStarted() {
+  line_.clear();
+  lineLabel_->clear();
+  lineLabel_->show();
+  progress_->setRange(0, 0);  // busy until a line tells how far it is
+  progress_->show();
+  stopButton_->setEnabled(true);
+  stopButton_->show();
+}
+
+void ToolStatus::ToolFinished() {
+  line_.clear();
+  lineLabel_->clear();
+  lineLabel_->hide();
+  progress_->hide();
+  stopButton_->hide();
+}
+
+void ToolStatus::ShowLine(const QString& line) {
+  if (line == line_) return;
+  line_ = line;
+  ElideLine();
+  lineLabel_->setToolTip(line_);
+  if (const auto percent = ProgressPercent(line_.toStdString())) {
+    progress_->setRange(0, 100);
+    progress_->setValue(*percent);
+  } else {
+    progress_->setRange(0, 0);
+  }
+}
+
+void ToolStatus::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ElideLine();
+}
+
+void ToolStatus::ElideLine() {
+  lineLabel_->setText(lineLabel_->fontMetrics().elidedText(line_, Qt::ElideRight, lineLabel_->width()));
+}
+
+}  // namespace quillex
