@@ -28,6 +28,8 @@ QMessageBox::Icon ToQtIcon(BoxIcon icon) {
 }  // namespace
 
 QtUi::QtUi(QWidget* owner, QStatusBar* statusBar) : owner_(owner), statusBar_(statusBar) {
+  // Precise, so the shown seconds follow the tool's clock rather than drift behind it.
+  secondsTimer_.setTimerType(Qt::PreciseTimer);
   secondsTimer_.setInterval(1000);
   QObject::connect(&secondsTimer_, &QTimer::timeout, &secondsTimer_, [this] { RefreshToolStatus(); });
   if (statusBar_ == nullptr) return;

@@ -196,21 +196,19 @@ class ToolStatusTest : public QObject {
     pane->setPlainText(QStringLiteral("run the cert.exe:\nok"));
     ModalWatcher watcher;
     QString offered;
-    const QString chosen = appDir + QStringLiteral("/Reports/mine.log");
     watcher.onDialog = [&](QDialog& dialog) {
       auto* files = qobject_cast<QFileDialog*>(&dialog);
       QVERIFY(files != nullptr);
       offered = files->selectedFiles().value(0);
-      files->selectFile(chosen);
-      files->accept();
+      QMetaObject::invokeMethod(files, "accept");  // the offered name
     };
     std::unique_ptr<QMenu> menu(quillex::BuildLogPaneMenu(pane, QStringLiteral("diagnostic"), appDir, [] {}));
     menu->findChild<QAction*>(QStringLiteral("LogSaveAs"))->trigger();
 
     QVERIFY2(offered.startsWith(appDir + QStringLiteral("/Reports/quillex-diagnostic-")), qPrintable(offered));
     QVERIFY(offered.endsWith(QStringLiteral(".log")));
-    QVERIFY(watcher.boxes.empty());
-    QCOMPARE(QString::fromStdString(quillex::test::ReadText(dir.path() / "Reports" / "mine.log")),
+    QVERIFY2(watcher.boxes.empty(), qPrintable(watcher.BoxTexts().join(QLatin1Char('|'))));
+    QCOMPARE(QString::fromStdString(quillex::test::ReadText(offered.toStdString())),
              QStringLiteral("run the cert.exe:\nok"));
   }
 

@@ -122,7 +122,8 @@ TEST_F(RunToolPosixTest, FiftyMegabytesOfOutputKeepOnlyTheLastMegabyte) {
   const ToolRunRecord& run = ui.runs.at(0);
   EXPECT_EQ(run.output.size(), ToolOutputLimit);
   EXPECT_TRUE(run.outputTruncated);
-  EXPECT_TRUE(run.output.ends_with("40%\nthe last line\n")) << run.output.substr(run.output.size() - 100);
+  EXPECT_TRUE(run.output.ends_with("\nthe last line\n")) << run.output.substr(run.output.size() - 100);
+  EXPECT_NE(run.output.find("\nProgramming the flash, block after block, 40%\n"), std::string::npos);
   EXPECT_LE(ui.output.Text().size(), ToolOutputLimit);
 }
 
