@@ -2,8 +2,8 @@
 // the real Qt event loop and status bar (offscreen):
 //
 //   1. the CPU time of this process (all its threads, from getrusage, so the figure is not
-//      distorted by a loaded machine) while a tool runs N seconds and prints a progress
-//      line a second, against the wall time;
+//      distorted by a loaded machine) while a tool runs N seconds and prints a line a
+//      second, against the wall time: progress lines, then lines without a percentage;
 //   2. the time from a tool's exit to RunTool returning, over repeated short runs (the
 //      tool writes the monotonic clock just before it exits);
 //   3. the time RunTool takes for a tool that prints 50 MB, against the same tool writing
@@ -51,11 +51,13 @@ long long MonotonicNs() {
 
 // The tools this program plays when started as one.
 int RunAsTool(int argc, char* argv[]) {
-  if (std::strcmp(argv[1], "--tool-lines") == 0 && argc > 2) {
+  const bool plain = std::strcmp(argv[1], "--tool-plain-lines") == 0;
+  if ((plain || std::strcmp(argv[1], "--tool-lines") == 0) && argc > 2) {
     const int seconds = std::atoi(argv[2]);
     for (int i = 1; i <= seconds; ++i) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
-      std::printf("Programming %d%%\n", i * 100 / seconds);
+      if (plain) std::printf("Writing block %d\n", i);
+      else std::printf("Programming %d%%\n", i * 100 / seconds);
       std::fflush(stdout);
     }
     return 0;
@@ -113,16 +115,20 @@ int main(int argc, char* argv[]) {
   };
   std::printf("wait                %s\n", polling ? "previous (20 ms wait, then pump)" : "event-driven");
 
-  // 1. CPU while a tool prints a progress line a second.
-  const double cpuBefore = CpuSeconds();
-  const auto wallBefore = std::chrono::steady_clock::now();
-  const int code = run(self, "--tool-lines " + std::to_string(seconds));
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-  const double cpu = CpuSeconds() - cpuBefore;
-  std::printf("tool exit code      %d\n", code);
-  std::printf("wall time           %.2f s\n", wall);
-  std::printf("CPU time (program)  %.4f s\n", cpu);
-  std::printf("CPU use             %.3f %% of one core\n", 100.0 * cpu / wall);
+  // 1. CPU while a tool prints a line a second: with a percentage (the bar shows it) and
+  //    without (the bar is a busy indicator).
+  int code = 0;
+  for (const char* mode : {"--tool-lines", "--tool-plain-lines"}) {
+    const double cpuBefore = CpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    code |= run(self, std::string(mode) + " " + std::to_string(seconds));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double cpu = CpuSeconds() - cpuBefore;
+    std::printf("%s\n", std::strcmp(mode, "--tool-lines") == 0 ? "lines with a percentage:" : "lines without one:");
+    std::printf("  wall time           %.2f s\n", wall);
+    std::printf("  CPU time (program)  %.4f s\n", cpu);
+    std::printf("  CPU use             %.3f %% of one core\n", 100.0 * cpu / wall);
+  }
 
   // 2. From the tool's exit to RunTool returning.
   std::vector<double> latencies;
