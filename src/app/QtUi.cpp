@@ -31,7 +31,10 @@ QtUi::QtUi(QWidget* owner, QStatusBar* statusBar) : owner_(owner), statusBar_(st
   // Precise, so the shown seconds follow the tool's clock rather than drift behind it.
   secondsTimer_.setTimerType(Qt::PreciseTimer);
   secondsTimer_.setInterval(1000);
-  QObject::connect(&secondsTimer_, &QTimer::timeout, &secondsTimer_, [this] { RefreshToolStatus(); });
+  QObject::connect(&secondsTimer_, &QTimer::timeout, &secondsTimer_, [this] {
+    RefreshToolStatus();
+    if (toolStatus_ != nullptr) toolStatus_->Pulse();
+  });
   if (statusBar_ == nullptr) return;
   toolStatus_ = new ToolStatus(statusBar_);
   statusBar_->addPermanentWidget(toolStatus_, 1);

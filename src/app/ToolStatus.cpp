@@ -25,6 +25,7 @@ ToolStatus::ToolStatus(QWidget* parent)
   lineLabel_->setTextFormat(Qt::PlainText);
   lineLabel_->setMinimumWidth(40);
   lineLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  progress_->setRange(0, 100);
   progress_->setFixedWidth(120);
   progress_->setMaximumHeight(stopButton_->sizeHint().height());
 
@@ -44,7 +45,9 @@ void ToolStatus::ToolStarted() {
   line_.clear();
   lineLabel_->clear();
   lineLabel_->show();
-  progress_->setRange(0, 0);  // busy until a line tells how far it is
+  busy_ = true;  // until a line tells how far it is
+  progress_->setTextVisible(false);
+  progress_->setValue(0);
   progress_->show();
   stopButton_->setEnabled(true);
   stopButton_->show();
@@ -64,11 +67,20 @@ void ToolStatus::ShowLine(const QString& line) {
   ElideLine();
   lineLabel_->setToolTip(line_);
   if (const auto percent = ProgressPercent(line_.toStdString())) {
-    progress_->setRange(0, 100);
+    busy_ = false;
+    progress_->setTextVisible(true);
     progress_->setValue(*percent);
   } else {
-    progress_->setRange(0, 0);
+    if (!busy_) progress_->setValue(0);
+    busy_ = true;
+    progress_->setTextVisible(false);
+    Pulse();
   }
+}
+
+void ToolStatus::Pulse() {
+  if (!busy_) return;
+  progress_->setValue(progress_->value() >= 100 ? 0 : progress_->value() + 20);
 }
 
 void ToolStatus::resizeEvent(QResizeEvent* event) {

@@ -106,7 +106,7 @@ class DownloadWindowTest : public QObject {
     QList<int> values;
     QStringList lines;
     QObject::connect(progress, &QProgressBar::valueChanged, &window.form, [&](int value) {
-      if (progress->maximum() != 100) return;
+      if (status->Busy()) return;
       values << value;
       lines << status->Line();
       if (value == 50) window.Grab(&window.form, QStringLiteral(".progress.png"));

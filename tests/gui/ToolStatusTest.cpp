@@ -61,11 +61,11 @@ class ToolStatusTest : public QObject {
     QStringList lines;
     bool busySeen = false;
     QObject::connect(progress, &QProgressBar::valueChanged, &form, [&](int value) {
-      if (progress->maximum() == 100) values << value;
+      if (!status->Busy()) values << value;
     });
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, &form, [&] {
-      if (progress->isVisible() && progress->maximum() == 0 && status->Line() == QStringLiteral("Erasing the flash")) {
+      if (progress->isVisible() && status->Busy() && status->Line() == QStringLiteral("Erasing the flash")) {
         busySeen = true;
       }
       if (!status->Line().isEmpty() && (lines.isEmpty() || lines.last() != status->Line())) lines << status->Line();
