@@ -71,10 +71,11 @@ void ToolStatus::ShowLine(const QString& line) {
     progress_->setTextVisible(true);
     progress_->setValue(*percent);
   } else {
-    if (!busy_) progress_->setValue(0);
+    const bool wasBusy = busy_;
     busy_ = true;
     progress_->setTextVisible(false);
-    Pulse();
+    if (wasBusy) Pulse();
+    else progress_->setValue(0);
   }
 }
 
