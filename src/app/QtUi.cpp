@@ -37,7 +37,7 @@ QtUi::QtUi(QWidget* owner, QStatusBar* statusBar) : owner_(owner), statusBar_(st
   });
   if (statusBar_ == nullptr) return;
   toolStatus_ = new ToolStatus(statusBar_);
-  statusBar_->addPermanentWidget(toolStatus_, 1);
+  statusBar_->addPermanentWidget(toolStatus_);
   QObject::connect(toolStatus_, &ToolStatus::StopClicked, toolStatus_, [this] { AskStopTool(); });
   QObject::connect(toolStatus_, &ToolStatus::ShowOutputClicked, toolStatus_, [this] { ShowToolOutput(); });
 }

@@ -23,10 +23,10 @@ ToolStatus::ToolStatus(QWidget* parent)
 
   // A tool's words are shown as written, never as markup.
   lineLabel_->setTextFormat(Qt::PlainText);
-  lineLabel_->setMinimumWidth(40);
-  lineLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // Narrow enough that "Running <tool>… N s" keeps its room in the window's width.
+  lineLabel_->setFixedWidth(110);
   progress_->setRange(0, 100);
-  progress_->setFixedWidth(120);
+  progress_->setFixedWidth(80);
   progress_->setMaximumHeight(stopButton_->sizeHint().height());
 
   auto* layout = new QHBoxLayout(this);
