@@ -29,9 +29,14 @@ ToolStatus::ToolStatus(QWidget* parent)
   progress_->setFixedWidth(80);
   progress_->setMaximumHeight(stopButton_->sizeHint().height());
 
+  // The buttons keep their own width whatever room the status bar gives.
+  stopButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  outputButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(lineLabel_, 1);
+  layout->addWidget(lineLabel_);
   layout->addWidget(progress_);
   layout->addWidget(stopButton_);
   layout->addWidget(outputButton_);
