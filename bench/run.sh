@@ -9,8 +9,10 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)" >/dev/null
 build=build/release/bench
 
-echo "== CPU use of the program while a tool sleeps for 10 s =="
+echo "== The program while a tool runs: CPU (10 s, a line a second), exit to return, 50 MB of output =="
 QT_QPA_PLATFORM=offscreen "$build/bench_tool_wait" 10
+echo "== The same with the previous wait (20 ms wait, then pump), for comparison =="
+QT_QPA_PLATFORM=offscreen "$build/bench_tool_wait" --polling 10
 
 echo "== Cost of one interface status look-up (adapter table) =="
 "$build/adapter_lookup"

@@ -13,9 +13,12 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/ExceptionDisplay.h"
+#include "app/LogPaneMenu.h"
 #include "app/ServiceChord.h"
 #include "core/MacFields.h"
 #include "core/BuildInfo.h"
+#include "core/PathText.h"
 #include "diag/Diagnose.h"
 #include "diag/MacQuery.h"
 #include "diag/StationQuery.h"
@@ -95,6 +98,10 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
 
   upgradeLog_ = std::make_unique<QtLogPane>(ui_->UpgradeLogMemo);
   diagLog_ = std::make_unique<QtLogPane>(ui_->DiagLogMemo);
+  const QString appDir = QString::fromStdString(PathText(ctx_->AppDir));
+  const auto showToolOutput = [this] { qtUi_->ShowToolOutput(); };
+  InstallLogPaneMenu(ui_->UpgradeLogMemo, QStringLiteral("upgrade"), appDir, showToolOutput);
+  InstallLogPaneMenu(ui_->DiagLogMemo, QStringLiteral("diagnostic"), appDir, showToolOutput);
 
   connect(ui_->ExitBtn, &QPushButton::clicked, this, Guarded("ExitBtnClick", &TMainForm::ExitBtnClick));
   connect(ui_->Button14, &QPushButton::clicked, this, Guarded("ExitBtnClick", &TMainForm::ExitBtnClick));
@@ -158,9 +165,10 @@ bool TMainForm::RunCommand(const std::function<void()>& command) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (commandRunning_) {
-    // The running tool is never stopped; the program ends once the command returns.
+    // The running tool is not stopped by Exit; the program ends once the command
+    // returns, which Stop Tool can hasten.
     exitPending_ = true;
-    exitNotice_->setText(tr("Exit requested: closing when this command ends."));
+    exitNotice_->setText(tr("Exit requested: closing when this command ends (Stop Tool ends a tool)."));
     exitNotice_->show();
     event->ignore();
     return;

@@ -1,6 +1,7 @@
 #include "app/QtUi.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -8,6 +9,8 @@
 
 #include "app/DiagSel.h"
 #include "app/MessageDetails.h"
+#include "app/ToolOutputView.h"
+#include "app/ToolStatus.h"
 
 namespace quillex {
 
@@ -25,7 +28,20 @@ QMessageBox::Icon ToQtIcon(BoxIcon icon) {
 
 }  // namespace
 
-QtUi::QtUi(QWidget* owner, QStatusBar* statusBar) : owner_(owner), statusBar_(statusBar) {}
+QtUi::QtUi(QWidget* owner, QStatusBar* statusBar) : owner_(owner), statusBar_(statusBar) {
+  // Precise, so the shown seconds follow the tool's clock rather than drift behind it.
+  secondsTimer_.setTimerType(Qt::PreciseTimer);
+  secondsTimer_.setInterval(1000);
+  QObject::connect(&secondsTimer_, &QTimer::timeout, &secondsTimer_, [this] {
+    RefreshToolStatus();
+    if (toolStatus_ != nullptr) toolStatus_->Pulse();
+  });
+  if (statusBar_ == nullptr) return;
+  toolStatus_ = new ToolStatus(statusBar_);
+  statusBar_->addPermanentWidget(toolStatus_);
+  QObject::connect(toolStatus_, &ToolStatus::StopClicked, toolStatus_, [this] { AskStopTool(); });
+  QObject::connect(toolStatus_, &ToolStatus::ShowOutputClicked, toolStatus_, [this] { ShowToolOutput(); });
+}
 
 void QtUi::ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) {
   QMessageBox box(ToQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
@@ -67,13 +83,75 @@ void QtUi::ToolStarted(const std::string& toolName) {
   toolName_ = QString::fromStdString(toolName);
   toolClock_.start();
   shownSeconds_ = -1;
+  stopRequested_ = false;
+  recentOutput_.clear();
+  if (toolStatus_ != nullptr) toolStatus_->ToolStarted();
+  secondsTimer_.start();
   RefreshToolStatus();
 }
 
 void QtUi::ToolFinished() {
   toolName_.clear();
   shownSeconds_ = -1;
+  secondsTimer_.stop();
+  if (toolStatus_ != nullptr) toolStatus_->ToolFinished();
   if (statusBar_ != nullptr) statusBar_->clearMessage();
+}
+
+void QtUi::WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout) {
+  // Sleeps in the event loop until the watcher says the tool wrote or ended, the time
+  // is up, or Stop Tool was confirmed; window events are handled meanwhile.
+  QEventLoop loop;
+  wake.SetHook([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+  if (!wake.Take()) {
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(timeout);
+    waitLoop_ = &loop;
+    loop.exec();
+    waitLoop_ = nullptr;
+  }
+  wake.SetHook({});
+  wake.Take();
+  RefreshToolStatus();
+}
+
+void QtUi::ToolOutput(const std::string& bytes) {
+  // Only the latest line is shown, so a little of the end is all that is kept here.
+  constexpr std::size_t keep = 4096;
+  recentOutput_ += bytes.size() > keep ? bytes.substr(bytes.size() - keep) : bytes;
+  if (recentOutput_.size() > keep) recentOutput_.erase(0, recentOutput_.size() - keep);
+  if (toolStatus_ != nullptr) toolStatus_->ShowLine(QString::fromStdString(LatestOutputLine(recentOutput_)));
+}
+
+void QtUi::ToolRunRecorded(const ToolRunRecord& record) {
+  runs_.push_back(record);
+  if (outputView_) outputView_->Refresh();
+}
+
+void QtUi::AskStopTool() {
+  if (toolName_.isEmpty() || stopRequested_) return;
+  const StopQuestion question = StopToolQuestion(toolName_.toStdString());
+  QMessageBox box(QMessageBox::Warning, QString::fromStdString(question.caption),
+                  QString::fromStdString(question.text), QMessageBox::Yes | QMessageBox::No, owner_);
+  box.setObjectName(QStringLiteral("StopToolQuestion"));
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(question.defaultYes ? QMessageBox::Yes : QMessageBox::No);
+  if (box.exec() != QMessageBox::Yes || toolName_.isEmpty()) return;
+  stopRequested_ = true;
+  if (waitLoop_ != nullptr) waitLoop_->quit();
+}
+
+void QtUi::ShowToolOutput() {
+  if (!outputView_) {
+    outputView_ = new ToolOutputView(runs_, QDir::currentPath(), owner_);
+    outputView_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  outputView_->Refresh();
+  outputView_->show();
+  outputView_->raise();
+  outputView_->activateWindow();
 }
 
 QString QtUi::ToolStatusText() const {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ToolRun.h"
+
 namespace quillex {
 
 enum class BoxIcon { None, Error, Warning, Information };
@@ -38,6 +40,24 @@ class Ui {
   // A tool has started or ended; the window shows what runs and for how long.
   virtual void ToolStarted(const std::string& toolName) { (void)toolName; }
   virtual void ToolFinished() {}
+
+  // Waits while a tool runs: returns once `wake` was notified (the tool wrote or ended),
+  // `timeout` passed, or window events were dispatched. A window with its own event loop
+  // sleeps in it until one of those happens; this default, for front ends whose events
+  // come only from PumpEvents, blocks at most ToolEventInterval and then pumps.
+  virtual void WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout) {
+    wake.WaitFor(timeout < ToolEventInterval ? timeout : ToolEventInterval);
+    PumpEvents();
+  }
+  // What the running tool wrote to its standard output or error since the last call.
+  virtual void ToolOutput(const std::string& bytes) { (void)bytes; }
+  // True once the person asked to stop the running tool (asked again after each start).
+  virtual bool ToolStopRequested() { return false; }
+  // A tool run has ended (or was stopped); called after ToolFinished.
+  virtual void ToolRunRecorded(const ToolRunRecord& record) { (void)record; }
+
+  // How long the default WaitForTool blocks before it pumps events again.
+  static constexpr std::chrono::milliseconds ToolEventInterval{20};
 };
 
 // A log pane: the system only ever appends whole lines to it.

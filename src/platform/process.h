@@ -1,20 +1,28 @@
-// Starting one outside program and waiting for its end.
+// Starting one outside program, capturing what it writes, and waiting for its end.
 //
 // A program is started from a path, an argument text and a working directory. The
 // argument text is handed over as the platform expects it: on Windows the command line is
 // a double quote, the path, a double quote, one blank and the text unchanged; on POSIX the
 // text is split on blanks into the program's arguments and the program is run directly,
-// never through a shell. The child inherits the environment and the standard handles.
+// never through a shell. The child inherits the environment. Its standard input is the
+// null device (a prompt or a "pause" returns at once instead of waiting for a key nobody
+// can press); its standard output and error go to one pipe that a watcher thread of ours
+// drains, so a talkative tool never blocks on a full pipe. On Windows it gets no console
+// window. It runs in a group of its own (a process group on POSIX, a job object on
+// Windows), so that stopping it reaches what it started.
 //
 // The caller owns the returned ChildProcess; destroying it releases the OS handles and
-// never stops the program.
+// the watcher and never stops the program.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "core/ToolRun.h"
 
 namespace quillex::platform {
 
@@ -35,15 +43,32 @@ struct WaitResult {
 class ChildProcess {
  public:
   virtual ~ChildProcess() = default;
-  // Blocks at most `timeout` (without spinning) for the program to end.
+  // Blocks at most `timeout` (without spinning) for the program to end. Once it reports
+  // the end, everything the program wrote before it ended is available to TakeOutput.
   virtual WaitResult WaitFor(std::chrono::milliseconds timeout) = 0;
+
+  // What the program wrote since the last call. The watcher keeps at most
+  // ToolOutputLimit bytes not yet taken and drops the oldest beyond that.
+  virtual std::string TakeOutput() = 0;
+
+  // Asks the program and everything it started to end: SIGTERM to its process group on
+  // POSIX; on Windows, where a console tool without a console cannot be asked, the job
+  // object's processes are ended at once.
+  virtual void Terminate() = 0;
+
+  // Ends the program and everything it started: SIGKILL to the group, or the job ended.
+  virtual void Kill() = 0;
 };
+
+// Called from the watcher thread whenever the program wrote something or ended.
+using ActivityCallback = std::function<void()>;
 
 // Starts `program` with `argumentText` in `workingDirectory`. Returns nullptr when the
 // program cannot be started (missing, not executable, not a program, ...).
 std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
                                            const std::string& argumentText,
-                                           const std::filesystem::path& workingDirectory);
+                                           const std::filesystem::path& workingDirectory,
+                                           ActivityCallback onActivity = {});
 
 // The words of an argument text: split on blanks and tabs, empty words dropped.
 std::vector<std::string> SplitArgumentText(const std::string& argumentText);

@@ -1,7 +1,10 @@
 // Runs one outside program and waits for it while the window stays alive.
 //
-// The wait never spins: it blocks on the child for a short time-out, then lets the
-// window dispatch its events (Ui::PumpEvents), and again, until the program ends. The
+// The wait is driven by events: the platform's watcher wakes it when the tool writes or
+// ends, the window wakes it for its own events (Ui::WaitForTool), and it never wakes on
+// a tick of its own. What the tool writes is handed to the window as it comes and kept
+// (its last MiB) in the run's record. Stop Tool, once confirmed, asks the tool to end and
+// ends it ToolStopGrace later if it has not; the run then counts as failed (-1). The
 // process's current directory is never changed: the program is given its working
 // directory instead.
 #pragma once
@@ -14,8 +17,11 @@
 
 namespace quillex {
 
-// How long one wait on the child blocks before the window's events are pumped again.
-inline constexpr std::chrono::milliseconds ToolPollInterval{20};
+// How long one wait blocks, at most, in a front end that has no event loop of its own.
+inline constexpr std::chrono::milliseconds ToolPollInterval = Ui::ToolEventInterval;
+
+// How long a tool asked to stop may take before it is ended by force.
+inline constexpr std::chrono::milliseconds ToolStopGrace{3000};
 
 // The exit code the platform reports for a program still running; RunTool returns it
 // only when the program's end could never be observed.
@@ -24,7 +30,7 @@ inline constexpr int StillActiveCode = 259;
 // Runs `path` with `args` in `workingDir` (a relative `path` is taken from there) and
 // returns its exit code. Returns -1 when the file is missing, after the box
 // "Err: Can't find " + path (the path exactly as given), or, silently, when it cannot be
-// started.
+// started or was stopped.
 int RunTool(AppContext& ctx, const std::string& path, const std::string& args,
             const std::filesystem::path& workingDir);
 

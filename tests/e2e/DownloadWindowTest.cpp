@@ -2,17 +2,22 @@
 // the user answers, the log pane, the status line while the flash runs.
 //
 // QUILLEX_GRAB_PNG=path saves pictures of the window and its boxes, for looking at them.
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
 #include "DemoFolder.h"
 #include "app/MainForm.h"
 #include "app/StartFolder.h"
+#include "app/ToolOutputView.h"
+#include "app/ToolStatus.h"
 #include "gui/ModalWatcher.h"
 #include "gui/StartedWindow.h"
 #include "ui_MainForm.h"
@@ -111,6 +116,50 @@ class DownloadWindowTest : public QObject {
     QVERIFY(fs::exists(user / "Tool" / "prm_Quillex5.dat"));
     // The demo it was copied from is untouched: its target still runs the old firmware.
     QVERIFY(!fs::exists(installedDemo.path() / "Tool" / "prm_Quillex5.dat"));
+  }
+
+  // At a speed a person can follow, the flash's own lines drive the progress bar, and
+  // the tool output view then lists every tool of the Download.
+  void progressFollowsTheFlashAndTheOutputViewListsTheRun() {
+    const QByteArray speed = qgetenv("QUILLEX_SIM_SPEED");
+    qputenv("QUILLEX_SIM_SPEED", "10");
+    DemoWindow window;
+    auto* progress = window.form.findChild<QProgressBar*>(QStringLiteral("ToolProgress"));
+    auto* status = window.form.findChild<quillex::ToolStatus*>(QStringLiteral("ToolStatus"));
+    QVERIFY(progress != nullptr && status != nullptr);
+    QList<int> values;
+    QStringList lines;
+    QObject::connect(progress, &QProgressBar::valueChanged, &window.form, [&](int value) {
+      if (status->Busy()) return;
+      values << value;
+      lines << status->Line();
+      if (value == 50) window.Grab(&window.form, QStringLiteral(".progress.png"));
+    });
+
+    window.ClickDownload();
+    qputenv("QUILLEX_SIM_SPEED", speed);
+
+    QCOMPARE(window.Boxes().size(), 2);
+    QVERIFY2(values.size() >= 3, qPrintable(QStringLiteral("%1 steps seen").arg(values.size())));
+    QVERIFY(std::is_sorted(values.begin(), values.end()));
+    QCOMPARE(values.last(), 100);
+    QVERIFY(lines.contains(QStringLiteral("Programming 100%")));
+
+    QTest::mouseClick(window.form.findChild<QPushButton*>(QStringLiteral("ToolOutputBtn")), Qt::LeftButton);
+    auto* view = window.form.findChild<quillex::ToolOutputView*>(QStringLiteral("ToolOutputView"));
+    QVERIFY(view != nullptr && view->isVisible());
+    auto* list = view->findChild<QListWidget*>(QStringLiteral("ToolRunList"));
+    QStringList runs;
+    for (int row = list->count() - 1; row >= 0; --row) {
+      const QString item = list->item(row)->text();
+      runs << item.section(QStringLiteral("   "), 1, 1) + QStringLiteral(" ") + item.section(QStringLiteral("   "), 3, 3);
+    }
+    QCOMPARE(runs, (QStringList{QStringLiteral("get_devinf.bat exit code 0"), QStringLiteral("read.exe exit code 0"),
+                                QStringLiteral("program_flash.bat exit code 0"), QStringLiteral("version.bat exit code 0"),
+                                QStringLiteral("get_device_type.bat exit code 0"),
+                                QStringLiteral("get_devinf.bat exit code 0")}));
+    QVERIFY(view->AllText().contains(QStringLiteral("Programming 60%")));
+    window.Grab(view, QStringLiteral(".output.png"));
   }
 
   void invalidMacFieldStopsBeforeAnything() {

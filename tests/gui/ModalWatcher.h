@@ -1,6 +1,8 @@
 // Answers the modal boxes and dialogs a command opens, so a test can drive a command
 // that waits inside exec(). Every message box is recorded, shown to `onBox` if set, and
-// closed with OK (a Yes/No question with No); any other modal dialog is handed to `onDialog` each time it is the top
+// closed with OK (a Yes/No question with No, any other question with its default
+// answer) unless `onBox` answered it; any
+// other modal dialog is handed to `onDialog` each time it is the top
 // modal widget again (for example after a box it opened was closed). A dialog nobody
 // handles is rejected. It watches from its making to its end.
 #pragma once
@@ -55,10 +57,13 @@ class ModalWatcher : public QObject {
       if (auto* box = qobject_cast<QMessageBox*>(modal.data())) {
         boxes.push_back({box->text(), box->windowTitle(), box->icon(), box->textFormat(), box->detailedText(),
                          box->standardButtons()});
-        if (onBox) onBox(*box);
-        QAbstractButton* close = box->button(QMessageBox::Ok);
-        if (close == nullptr) close = box->button(QMessageBox::No);
-        if (close != nullptr) close->click();
+        if (onBox) onBox(*box);  // may answer the box itself (a question, say)
+        if (box->isVisible()) {
+          QAbstractButton* answer = box->button(QMessageBox::Ok);
+          if (answer == nullptr) answer = box->button(QMessageBox::No);
+          if (answer == nullptr) answer = box->defaultButton();
+          if (answer != nullptr) answer->click();
+        }
       } else if (auto* dialog = qobject_cast<QDialog*>(modal.data())) {
         if (onDialog) onDialog(*dialog);
         else dialog->reject();

@@ -39,6 +39,12 @@ class RecordingUi : public Ui {
   }
   void ToolStarted(const std::string& toolName) override { startedTools.push_back(toolName); }
   void ToolFinished() override { ++finishedTools; }
+  void ToolOutput(const std::string& bytes) override {
+    output.Append(bytes);
+    outputBytes += bytes.size();
+  }
+  bool ToolStopRequested() override { return stopRequested; }
+  void ToolRunRecorded(const ToolRunRecord& record) override { runs.push_back(record); }
 
   std::vector<ShownMessage> messages;
   std::vector<ShownMessage> questions;  // Yes/No questions asked
@@ -50,6 +56,10 @@ class RecordingUi : public Ui {
   int finishedTools = 0;
   int pumps = 0;
   std::function<void()> onPump;
+  OutputTail output;                  // the end of what the tools wrote, as handed over
+  std::size_t outputBytes = 0;
+  bool stopRequested = false;         // what ToolStopRequested answers
+  std::vector<ToolRunRecord> runs;
 };
 
 class RecordingLog : public LogPane {

@@ -86,6 +86,43 @@ TEST_F(RunToolTest, PumpsOnceMoreAfterTheToolEnded) {
   EXPECT_GE(ui.pumps, 1);
 }
 
+TEST_F(RunToolTest, OutputAndErrorsAreCapturedAndTheRunIsRecorded) {
+  const std::string tool = Tool("talk.bat", {"#!/bin/sh\necho one\necho two >&2\nexit 3\n",
+                                             "@echo one\n@echo two 1>&2\n@exit /b 3\n"});
+  EXPECT_EQ(RunTool(ctx, tool, "-x 1"), 3);
+
+  ASSERT_EQ(ui.runs.size(), 1u);
+  const ToolRunRecord& run = ui.runs[0];
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_FALSE(run.stopped);
+  EXPECT_EQ(run.commandLine, "\"" + tool + "\" -x 1");
+  EXPECT_EQ(run.workingDirectory, dir.path().string());
+  EXPECT_NE(run.output.find("one"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("two"), std::string::npos) << run.output;
+  EXPECT_EQ(ui.output.Text(), run.output) << "the window saw what the record keeps";
+  EXPECT_EQ(ui.finishedTools, 1);
+}
+
+TEST_F(RunToolTest, AToolWaitingForInputGetsNoneAndGoesOn) {
+  // Nobody can answer a prompt: input is the null device, so the tool reads an end.
+  const std::string tool = Tool("ask.bat", {"#!/bin/sh\nread answer\necho \"after [$answer]\"\n",
+                                            "@pause\n@echo after []\n"});
+  EXPECT_EQ(RunTool(ctx, tool, ""), 0);
+  ASSERT_EQ(ui.runs.size(), 1u);
+  EXPECT_NE(ui.runs[0].output.find("after []"), std::string::npos) << ui.runs[0].output;
+}
+
+TEST_F(RunToolTest, AStoppedToolCountsAsNotRun) {
+  const std::string tool = Tool("hang.bat", {"#!/bin/sh\nwhile :; do sleep 0.1; done\n", "@echo off\n:again\ngoto again\n"});
+  ui.stopRequested = true;
+  EXPECT_EQ(RunTool(ctx, tool, ""), -1);
+  ASSERT_EQ(ui.runs.size(), 1u);
+  EXPECT_TRUE(ui.runs[0].stopped);
+  EXPECT_EQ(ui.runs[0].exitCode, -1);
+  EXPECT_EQ(ui.finishedTools, 1);
+  EXPECT_TRUE(ui.messages.empty()) << "the caller's failure path says what failed";
+}
+
 TEST(DirectoryPresentTest, TellsFoldersFromFilesAndMissingPaths) {
   TempDir dir;
   WriteFile(dir.path() / "file", "x");

@@ -1,11 +1,15 @@
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "platform/process.h"
@@ -21,54 +25,182 @@ int ExitCodeFromStatus(int status) {
   return -1;  // killed by a signal
 }
 
+// Closes a descriptor once.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return fd_; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The child, its output pipe and the thread that watches both. The watcher blocks in
+// one poll on the pipe, the process descriptor and a stop pipe of ours, so it wakes only
+// when the tool writes, ends, or we go away; it never reaps, so waitpid stays ours.
 class PosixChild final : public ChildProcess {
  public:
-  explicit PosixChild(pid_t pid) : pid_(pid) {
+  PosixChild(pid_t pid, int outputFd, ActivityCallback onActivity)
+      : pid_(pid), output_(outputFd), onActivity_(std::move(onActivity)) {
 #ifdef SYS_pidfd_open
-    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    pidfd_.Reset(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
 #endif
+    int stop[2];
+    if (::pipe2(stop, O_CLOEXEC) == 0) {
+      stopRead_.Reset(stop[0]);
+      stopWrite_.Reset(stop[1]);
+    }
+    watcher_ = std::thread([this] { Watch(); });
   }
 
   ~PosixChild() override {
-    if (pidfd_ >= 0) ::close(pidfd_);
+    if (stopWrite_.Get() >= 0) {
+      const char byte = 0;
+      [[maybe_unused]] const ssize_t written = ::write(stopWrite_.Get(), &byte, 1);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      leaving_ = true;
+    }
+    watcherDone_.notify_all();
+    watcher_.join();
     // A program still running is left alone; it is reaped by whoever waits last. If we
     // never saw its end, it becomes a zombie of ours until the program exits.
   }
 
   WaitResult WaitFor(std::chrono::milliseconds timeout) override {
     if (done_) return last_;
-    WaitResult result = Reap();
-    if (result.state != WaitState::Running) return result;
-
-    if (pidfd_ >= 0) {
-      pollfd entry{pidfd_, POLLIN, 0};
-      int rc;
-      do {
-        rc = ::poll(&entry, 1, static_cast<int>(timeout.count()));
-      } while (rc < 0 && errno == EINTR);
-    } else {
-      // No process descriptor on this kernel: sleep in short steps instead.
-      std::this_thread::sleep_for(std::min(timeout, std::chrono::milliseconds(10)));
+    {
+      // The watcher sees the end first and drains the pipe before it says so, so the
+      // output is complete once this returns Exited.
+      std::unique_lock lock(mutex_);
+      watcherDone_.wait_for(lock, timeout, [this] { return ended_; });
+      if (!ended_) return {WaitState::Running, 0};
     }
     return Reap();
   }
 
+  std::string TakeOutput() override {
+    std::lock_guard lock(mutex_);
+    std::string taken = pending_.Text();
+    pending_ = OutputTail();
+    return taken;
+  }
+
+  void Terminate() override { Signal(SIGTERM); }
+  void Kill() override { Signal(SIGKILL); }
+
  private:
+  void Signal(int signal) {
+    if (done_) return;  // the group may be gone and its number reused
+    // The group is the child's own (set at spawn), so this reaches what it started; the
+    // child itself is signalled too in case it left its group.
+    ::kill(-pid_, signal);
+    ::kill(pid_, signal);
+  }
+
   WaitResult Reap() {
     int status = 0;
     pid_t rc;
     do {
-      rc = ::waitpid(pid_, &status, WNOHANG);
+      rc = ::waitpid(pid_, &status, 0);
     } while (rc < 0 && errno == EINTR);
-    if (rc == 0) return {WaitState::Running, 0};
     done_ = true;
     last_ = rc == pid_ ? WaitResult{WaitState::Exited, ExitCodeFromStatus(status)}
                        : WaitResult{WaitState::Failed, 0};
     return last_;
   }
 
+  // Reads what the pipe holds now. False at end of file or on an error.
+  bool ReadAvailable() {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t count = ::read(output_.Get(), buffer, sizeof buffer);
+      if (count > 0) {
+        std::lock_guard lock(mutex_);
+        pending_.Append(std::string_view(buffer, static_cast<std::size_t>(count)));
+        if (static_cast<std::size_t>(count) < sizeof buffer) return true;
+        continue;
+      }
+      if (count < 0 && errno == EINTR) continue;
+      return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+  }
+
+  bool Exited() {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
+    return info.si_pid == pid_;
+  }
+
+  bool Leaving() {
+    std::lock_guard lock(mutex_);
+    return leaving_;
+  }
+
+  void Notify() {
+    if (onActivity_) onActivity_();
+  }
+
+  void Watch() {
+    bool pipeOpen = output_.Get() >= 0;
+    bool exited = false;
+    while (!exited) {
+      pollfd entries[3] = {{stopRead_.Get(), POLLIN, 0}, {pidfd_.Get(), POLLIN, 0},
+                           {pipeOpen ? output_.Get() : -1, POLLIN, 0}};
+      // Without a process descriptor (an old kernel) or a stop pipe, the end and our
+      // going away are checked twice a second.
+      const int timeout = pidfd_.Get() >= 0 && stopRead_.Get() >= 0 ? -1 : 500;
+      const int rc = ::poll(entries, 3, timeout);
+      if (rc < 0 && errno != EINTR) break;
+      if (entries[0].revents != 0 || Leaving()) return;
+      bool active = false;
+      if (pipeOpen && entries[2].revents != 0) {
+        pipeOpen = ReadAvailable();
+        active = true;
+      }
+      if (entries[1].revents != 0 || (pidfd_.Get() < 0 && Exited())) exited = true;
+      if (active && !exited) Notify();
+    }
+    // What the tool wrote just before it ended is still in the pipe; a program it left
+    // running may keep the pipe open, so take what is there and stop reading.
+    if (pipeOpen) ReadAvailable();
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    watcherDone_.notify_all();
+    Notify();
+  }
+
   pid_t pid_;
-  int pidfd_ = -1;
+  Fd output_;
+  Fd pidfd_;
+  Fd stopRead_;
+  Fd stopWrite_;
+  ActivityCallback onActivity_;
+
+  std::mutex mutex_;
+  std::condition_variable watcherDone_;
+  OutputTail pending_;
+  bool ended_ = false;
+  bool leaving_ = false;
+  std::thread watcher_;
+
+  // Used by the owning thread only.
   bool done_ = false;
   WaitResult last_;
 };
@@ -77,7 +209,8 @@ class PosixChild final : public ChildProcess {
 
 std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
                                            const std::string& argumentText,
-                                           const std::filesystem::path& workingDirectory) {
+                                           const std::filesystem::path& workingDirectory,
+                                           ActivityCallback onActivity) {
   std::vector<std::string> words = SplitArgumentText(argumentText);
   std::string programText = program.string();
   std::vector<char*> argv;
@@ -85,23 +218,48 @@ std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return nullptr;
+  Fd readEnd(pipeEnds[0]);
+  Fd writeEnd(pipeEnds[1]);
+
   posix_spawn_file_actions_t actions;
   if (::posix_spawn_file_actions_init(&actions) != 0) return nullptr;
-  if (!workingDirectory.empty() &&
-      ::posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str()) != 0) {
-    ::posix_spawn_file_actions_destroy(&actions);
-    return nullptr;
+  bool ok = ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+            ::posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO) == 0 &&
+            ::posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDERR_FILENO) == 0;
+  if (ok && !workingDirectory.empty()) {
+    ok = ::posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str()) == 0;
   }
+  posix_spawnattr_t attributes;
+  const bool haveAttributes = ::posix_spawnattr_init(&attributes) == 0;
+  // A group of its own, so that Stop reaches the tool's children; our default signal
+  // dispositions, so that a tool started from a shell that ignores SIGTERM can be stopped.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGPIPE);
+  ok = ok && haveAttributes && ::posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
+       ::posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+       ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF) == 0;
+
   // A relative program path is taken from the working directory the child gets, not
   // from ours, so resolve it here.
   std::filesystem::path resolved = program;
   if (program.is_relative() && !workingDirectory.empty()) resolved = workingDirectory / program;
 
   pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, resolved.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = ok ? ::posix_spawn(&pid, resolved.c_str(), &actions, &attributes, argv.data(), environ) : -1;
   ::posix_spawn_file_actions_destroy(&actions);
+  if (haveAttributes) ::posix_spawnattr_destroy(&attributes);
   if (rc != 0) return nullptr;
-  return std::make_unique<PosixChild>(pid);
+
+  // Only the child holds the write end now, so its end (and its children's) closes the pipe.
+  writeEnd.Reset();
+  const int flags = ::fcntl(readEnd.Get(), F_GETFL);
+  ::fcntl(readEnd.Get(), F_SETFL, flags | O_NONBLOCK);
+  return std::make_unique<PosixChild>(pid, readEnd.Release(), std::move(onActivity));
 }
 
 }  // namespace quillex::platform

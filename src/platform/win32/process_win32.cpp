@@ -1,7 +1,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "platform/process.h"
 #include "platform/win32/Utf16.h"
@@ -10,8 +15,29 @@ namespace quillex::platform {
 
 namespace {
 
-// Owns the two handles process creation hands back and closes them, the process's
-// first, on every path. The program itself is never stopped.
+// Closes a handle once; null and INVALID_HANDLE_VALUE both mean none.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() { Reset(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE Get() const { return handle_; }
+  bool Valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  void Reset(HANDLE handle = nullptr) {
+    if (Valid()) ::CloseHandle(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// The child, the job object that holds it and what it starts, the server end of its
+// output pipe, and the thread that watches them. The watcher blocks in one
+// WaitForMultipleObjects on an overlapped read of the pipe, the process handle and a
+// stop event of ours, so it wakes only when the tool writes, ends, or we go away.
 class Win32Child final : public ChildProcess {
  public:
   // Made before the process, so that nothing can fail between its creation and the
@@ -19,6 +45,12 @@ class Win32Child final : public ChildProcess {
   Win32Child() { ::ZeroMemory(&info_, sizeof info_); }
 
   ~Win32Child() override {
+    if (watcher_.joinable()) {
+      ::SetEvent(stopEvent_.Get());
+      watcher_.join();
+    }
+    // The job is closed without ending its processes: destroying the child never stops
+    // the program.
     if (info_.hProcess != nullptr) ::CloseHandle(info_.hProcess);
     if (info_.hThread != nullptr) ::CloseHandle(info_.hThread);
   }
@@ -27,28 +59,163 @@ class Win32Child final : public ChildProcess {
   Win32Child& operator=(const Win32Child&) = delete;
 
   PROCESS_INFORMATION& info() { return info_; }
+  Handle& job() { return job_; }
+  Handle& pipe() { return pipe_; }
+
+  bool StartWatching(ActivityCallback onActivity) {
+    onActivity_ = std::move(onActivity);
+    stopEvent_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    readEvent_.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!stopEvent_.Valid() || !readEvent_.Valid()) return false;
+    watcher_ = std::thread([this] { Watch(); });
+    return true;
+  }
 
   WaitResult WaitFor(std::chrono::milliseconds timeout) override {
+    {
+      // The watcher sees the end first and drains the pipe before it says so.
+      std::unique_lock lock(mutex_);
+      watcherDone_.wait_for(lock, std::max(timeout, std::chrono::milliseconds(0)), [this] { return ended_; });
+      if (!ended_) return {WaitState::Running, 0};
+    }
     // Waiting on the handle, not polling the exit code, is what tells a program that
     // ended with 259 (STILL_ACTIVE) from one that still runs.
-    const auto milliseconds = std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, INFINITE - 1);
-    const DWORD waited = ::WaitForSingleObject(info_.hProcess, static_cast<DWORD>(milliseconds));
-    if (waited == WAIT_TIMEOUT) return {WaitState::Running, 0};
-    if (waited != WAIT_OBJECT_0) return {WaitState::Failed, 0};
+    if (::WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) return {WaitState::Failed, 0};
     DWORD code = 0;
     if (!::GetExitCodeProcess(info_.hProcess, &code)) return {WaitState::Failed, 0};
     return {WaitState::Exited, static_cast<std::int32_t>(code)};
   }
 
+  std::string TakeOutput() override {
+    std::lock_guard lock(mutex_);
+    std::string taken = pending_.Text();
+    pending_ = OutputTail();
+    return taken;
+  }
+
+  // A console tool without a console window cannot be asked to end, so both end the
+  // job: the tool and everything it started.
+  void Terminate() override { End(); }
+  void Kill() override { End(); }
+
  private:
+  void End() {
+    const UINT code = static_cast<UINT>(-1);
+    if (job_.Valid() && ::TerminateJobObject(job_.Get(), code)) return;
+    ::TerminateProcess(info_.hProcess, code);
+  }
+
+  void Notify() {
+    if (onActivity_) onActivity_();
+  }
+
+  void Keep(DWORD count) {
+    if (count == 0) return;
+    std::lock_guard lock(mutex_);
+    pending_.Append(std::string_view(buffer_, count));
+  }
+
+  // Takes a finished read's bytes. False when the pipe is closed or broken.
+  bool FinishRead() {
+    DWORD count = 0;
+    const BOOL ok = ::GetOverlappedResult(pipe_.Get(), &overlapped_, &count, FALSE);
+    Keep(count);
+    return ok != FALSE || ::GetLastError() == ERROR_MORE_DATA;
+  }
+
+  // Starts the next read, taking at once whatever the pipe already holds. True while a
+  // read is pending; false once the pipe is closed.
+  bool StartRead() {
+    for (;;) {
+      ::ResetEvent(readEvent_.Get());
+      ::ZeroMemory(&overlapped_, sizeof overlapped_);
+      overlapped_.hEvent = readEvent_.Get();
+      if (::ReadFile(pipe_.Get(), buffer_, sizeof buffer_, nullptr, &overlapped_)) {
+        if (!FinishRead()) return false;
+        continue;
+      }
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_IO_PENDING) return true;
+      if (error == ERROR_MORE_DATA) {
+        FinishRead();
+        continue;
+      }
+      return false;
+    }
+  }
+
+  void Watch() {
+    bool reading = pipe_.Valid() && StartRead();
+    Notify();  // the first read may already have taken output
+    for (;;) {
+      HANDLE handles[3];
+      DWORD count = 0;
+      handles[count++] = stopEvent_.Get();
+      const DWORD readIndex = reading ? count++ : MAXDWORD;
+      if (reading) handles[readIndex] = readEvent_.Get();
+      const DWORD processIndex = count++;
+      handles[processIndex] = info_.hProcess;
+      const DWORD waited = ::WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+      if (waited == WAIT_OBJECT_0) {
+        if (reading) CancelRead();
+        return;  // we are going away
+      }
+      if (reading && waited == WAIT_OBJECT_0 + readIndex) {
+        reading = FinishRead() && StartRead();
+        Notify();
+        continue;
+      }
+      break;  // the process ended, or the wait failed
+    }
+    // What the tool wrote just before it ended is in the pipe; a program it left running
+    // may keep the pipe open, so take what is there and stop reading.
+    while (reading && ::WaitForSingleObject(readEvent_.Get(), 0) == WAIT_OBJECT_0) {
+      reading = FinishRead() && StartRead();
+    }
+    if (reading) CancelRead();
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    watcherDone_.notify_all();
+    Notify();
+  }
+
+  void CancelRead() {
+    ::CancelIoEx(pipe_.Get(), &overlapped_);
+    DWORD count = 0;
+    if (::GetOverlappedResult(pipe_.Get(), &overlapped_, &count, TRUE)) Keep(count);
+  }
+
   PROCESS_INFORMATION info_;
+  Handle job_;
+  Handle pipe_;
+  Handle stopEvent_;
+  Handle readEvent_;
+  OVERLAPPED overlapped_{};
+  char buffer_[65536];
+  ActivityCallback onActivity_;
+
+  std::mutex mutex_;
+  std::condition_variable watcherDone_;
+  OutputTail pending_;
+  bool ended_ = false;
+  std::thread watcher_;
 };
+
+// A pipe name of ours that no other process and no earlier tool uses.
+std::wstring NewPipeName() {
+  static std::atomic<unsigned> counter{0};
+  return L"\\\\.\\pipe\\quillex-tool-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+         std::to_wstring(++counter) + L"-" + std::to_wstring(::GetTickCount64());
+}
 
 }  // namespace
 
 std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
                                            const std::string& argumentText,
-                                           const std::filesystem::path& workingDirectory) {
+                                           const std::filesystem::path& workingDirectory,
+                                           ActivityCallback onActivity) {
   // Without an application name, the system finds a relative program from our current
   // directory, not from the child's; resolve it the way the caller means it.
   std::filesystem::path resolved = program;
@@ -58,14 +225,52 @@ std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
   // interpreter from there. The argument text follows one blank, unchanged.
   std::wstring commandLine = L"\"" + resolved.native() + L"\" " + win32::Widen(argumentText);
 
+  auto child = std::make_unique<Win32Child>();
+
+  // Output and errors: one pipe, ours overlapped for reading, the child's end inherited.
+  // A single instance, opened by us at once, so nobody else can connect to it.
+  const std::wstring pipeName = NewPipeName();
+  child->pipe().Reset(::CreateNamedPipeW(pipeName.c_str(),
+                                         PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 65536, 0, nullptr));
+  if (!child->pipe().Valid()) return nullptr;
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Handle output(::CreateFileW(pipeName.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
+  // Input from the null device: a "pause" or a prompt returns at once.
+  Handle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!output.Valid() || !input.Valid()) return nullptr;
+
   STARTUPINFOW startup;
   ::ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input.Get();
+  startup.hStdOutput = output.Get();
+  startup.hStdError = output.Get();
 
-  auto child = std::make_unique<Win32Child>();
+  // Started suspended, so that it is in the job before it can start anything; without a
+  // console window, since its output is shown in ours.
+  child->job().Reset(::CreateJobObjectW(nullptr, nullptr));
+  const DWORD flags = NORMAL_PRIORITY_CLASS | CREATE_NO_WINDOW | CREATE_SUSPENDED;
   const wchar_t* directory = workingDirectory.empty() ? nullptr : workingDirectory.c_str();
-  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
-                        nullptr, directory, &startup, &child->info())) {
+  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, directory, &startup,
+                        &child->info())) {
+    return nullptr;
+  }
+  // Where jobs cannot nest, the tool runs without one and Stop ends the tool alone.
+  if (child->job().Valid() && !::AssignProcessToJobObject(child->job().Get(), child->info().hProcess)) {
+    child->job().Reset();
+  }
+  ::ResumeThread(child->info().hThread);
+
+  // Only the child holds the write end now, so its end (and its children's) closes the pipe.
+  output.Reset();
+  input.Reset();
+  if (!child->StartWatching(std::move(onActivity))) {
+    // The tool runs; without a watcher its end cannot be seen, so it is ended.
+    child->Kill();
     return nullptr;
   }
   return child;

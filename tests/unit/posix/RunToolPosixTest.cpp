@@ -1,6 +1,11 @@
 // Exit codes and argument words as POSIX hands them over: an 8-bit status, and the
-// argument text split into words for a program started without a shell.
+// argument text split into words for a program started without a shell. Stopping a
+// tool's process group, and output that is large or outlives the tool.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
 
 #include "support/TestSupport.h"
 #include "tools/RunTool.h"
@@ -66,6 +71,71 @@ TEST_F(RunToolPosixTest, ArgumentTextReachesTheToolAsItsWords) {
     ASSERT_EQ(RunTool(ctx, tool, c.args), 0);
     EXPECT_EQ(ReadFile(dir.path() / "args.out"), c.expected);
   }
+}
+
+// True once no process `pid` is left (waiting up to ten seconds for it to go).
+bool Gone(pid_t pid) {
+  for (int i = 0; i < 1000; ++i) {
+    if (::kill(pid, 0) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+pid_t PidIn(const std::filesystem::path& file) {
+  const std::string text = ReadFile(file);
+  return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
+}
+
+TEST_F(RunToolPosixTest, StopReachesWhatTheToolStarted) {
+  const std::string tool = Script("tree.sh", "sleep 300 &\necho $! > \"$(dirname \"$0\")/child.pid\"\necho started\nwait\n");
+  ui.onPump = [&] {
+    if (ui.output.Text().find("started") != std::string::npos) ui.stopRequested = true;
+  };
+  EXPECT_EQ(RunTool(ctx, tool, ""), -1);
+  const pid_t child = PidIn(dir.path() / "child.pid");
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(Gone(child)) << "the tool's own child outlived Stop";
+  EXPECT_TRUE(ui.runs.at(0).stopped);
+}
+
+TEST_F(RunToolPosixTest, AToolThatIgnoresTheRequestIsEndedAfterTheGrace) {
+  const std::string tool = Script("stubborn.sh", "trap '' TERM\necho ready\nwhile :; do sleep 0.1; done\n");
+  std::chrono::steady_clock::time_point asked;
+  ui.onPump = [&] {
+    if (!ui.stopRequested && ui.output.Text().find("ready") != std::string::npos) {
+      ui.stopRequested = true;
+      asked = std::chrono::steady_clock::now();
+    }
+  };
+  EXPECT_EQ(RunTool(ctx, tool, ""), -1);
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_GE(took, ToolStopGrace - std::chrono::milliseconds(100)) << "it ended before the grace: was SIGTERM ignored?";
+  EXPECT_LT(took, ToolStopGrace + std::chrono::seconds(20));
+}
+
+TEST_F(RunToolPosixTest, FiftyMegabytesOfOutputKeepOnlyTheLastMegabyte) {
+  const std::string tool = Script("chatty.sh",
+                                  "yes 'Programming the flash, block after block, 40%' | head -c 50000000\n"
+                                  "echo\necho 'the last line'\n");
+  EXPECT_EQ(RunTool(ctx, tool, ""), 0);
+  const ToolRunRecord& run = ui.runs.at(0);
+  EXPECT_EQ(run.output.size(), ToolOutputLimit);
+  EXPECT_TRUE(run.outputTruncated);
+  EXPECT_TRUE(run.output.ends_with("\nthe last line\n")) << run.output.substr(run.output.size() - 100);
+  EXPECT_NE(run.output.find("\nProgramming the flash, block after block, 40%\n"), std::string::npos);
+  EXPECT_LE(ui.output.Text().size(), ToolOutputLimit);
+}
+
+TEST_F(RunToolPosixTest, AProgramTheToolLeftRunningDoesNotHoldTheWait) {
+  // The left program keeps the output pipe open; the tool's own end is what counts.
+  const std::string tool = Script("leaves.sh", "sleep 300 &\necho $! > \"$(dirname \"$0\")/left.pid\"\necho done\nexit 4\n");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunTool(ctx, tool, ""), 4);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_NE(ui.runs.at(0).output.find("done"), std::string::npos);
+  const pid_t left = PidIn(dir.path() / "left.pid");
+  if (left > 0) ::kill(left, SIGKILL);
 }
 
 }  // namespace

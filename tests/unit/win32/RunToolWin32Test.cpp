@@ -1,9 +1,10 @@
 // Real batch files run through the command interpreter: exit codes as signed 32-bit
-// numbers, the argument text handed over unchanged, and a wait that tells a tool ending
-// with 259 from one still running.
+// numbers, the argument text handed over unchanged, a wait that tells a tool ending
+// with 259 from one still running, captured output and a stopped tool tree.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "core/PathText.h"
 #include "platform/process.h"
@@ -118,6 +119,39 @@ TEST_F(RunToolWin32Test, PathsOutsideTheAnsiCodePageSurviveAsUtf8Text) {
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "Err: Can't find " + missing);
   EXPECT_NE(ui.messages[0].text.find("K\xc3\xa9rnel \xce\xa9\xe4\xb8\xad"), std::string::npos);
+}
+
+TEST_F(RunToolWin32Test, OutputOfABatchFileIsCapturedAsItRuns) {
+  const std::string tool = Batch("progress.bat",
+                                 "@echo off\n"
+                                 "for %%p in (10 20 30) do echo Programming %%p%%\n"
+                                 "echo failed to answer 1>&2\n"
+                                 "exit /b -101\n");
+  EXPECT_EQ(RunTool(ctx, tool, ""), -101);
+  ASSERT_EQ(ui.runs.size(), 1u);
+  const std::string& output = ui.runs[0].output;
+  EXPECT_NE(output.find("Programming 10%\r\nProgramming 20%\r\nProgramming 30%"), std::string::npos) << output;
+  EXPECT_NE(output.find("failed to answer"), std::string::npos) << output;
+  EXPECT_EQ(LatestOutputLine(output), "failed to answer");
+}
+
+TEST_F(RunToolWin32Test, StopEndsTheBatchFileAndWhatItStarted) {
+  // The outer batch file waits for an inner command interpreter that keeps writing.
+  WriteTool(dir.path() / "inner.bat", {"", "@echo off\n:again\necho x>> beat.txt\ngoto again\n"});
+  const std::string tool = Batch("outer.bat", "@echo off\necho started\ncmd /c inner.bat\n");
+  const auto beat = dir.path() / "beat.txt";
+  ui.onPump = [&] {
+    std::error_code error;
+    if (std::filesystem::file_size(beat, error) > 0 && !error) ui.stopRequested = true;
+  };
+  EXPECT_EQ(RunTool(ctx, tool, ""), -1);
+  EXPECT_TRUE(ui.runs.at(0).stopped);
+
+  // Nothing writes any more once the tree is gone.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto before = std::filesystem::file_size(beat);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(std::filesystem::file_size(beat), before) << "the inner interpreter outlived Stop";
 }
 
 }  // namespace

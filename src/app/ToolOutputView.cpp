@@ -1,0 +1,125 @@
+#include "app/ToolOutputView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "app/LogPaneMenu.h"
+
+namespace quillex {
+
+namespace {
+
+QString ToolName(const ToolRunRecord& run) {
+  // The command line starts with the quoted program path.
+  const QString line = QString::fromStdString(run.commandLine);
+  const qsizetype close = line.indexOf(QLatin1Char('"'), 1);
+  const QString program = close > 0 ? line.mid(1, close - 1) : line;
+  return program.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+}
+
+QString StartText(const ToolRunRecord& run) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(run.started.time_since_epoch()).count();
+  return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString DurationText(const ToolRunRecord& run) {
+  return QStringLiteral("%1 s").arg(static_cast<double>(run.duration.count()) / 1000.0, 0, 'f', 1);
+}
+
+QString ExitText(const ToolRunRecord& run) {
+  QString text = QString::number(run.exitCode);
+  if (run.stopped) text += QStringLiteral(" (stopped)");
+  return text;
+}
+
+}  // namespace
+
+QString ToolRunText(const ToolRunRecord& run) {
+  QString text;
+  text += QStringLiteral("Command line: %1\n").arg(QString::fromStdString(run.commandLine));
+  text += QStringLiteral("Working folder: %1\n").arg(QString::fromStdString(run.workingDirectory));
+  text += QStringLiteral("Started: %1\n").arg(StartText(run));
+  text += QStringLiteral("Duration: %1\n").arg(DurationText(run));
+  text += QStringLiteral("Exit code: %1\n").arg(ExitText(run));
+  text += run.outputTruncated ? QStringLiteral("Output (its last MiB):\n") : QStringLiteral("Output:\n");
+  QString output = QString::fromUtf8(run.output.data(), static_cast<qsizetype>(run.output.size()));
+  output.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text += output;
+  if (!output.isEmpty() && !output.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+  return text;
+}
+
+ToolOutputView::ToolOutputView(const std::vector<ToolRunRecord>& runs, QString appDir, QWidget* parent)
+    : QDialog(parent), runs_(runs), appDir_(std::move(appDir)), list_(new QListWidget(this)), text_(new QPlainTextEdit(this)) {
+  setObjectName(QStringLiteral("ToolOutputView"));
+  setWindowTitle(tr("Tool Output"));
+  list_->setObjectName(QStringLiteral("ToolRunList"));
+  text_->setObjectName(QStringLiteral("ToolRunText"));
+  text_->setReadOnly(true);
+  text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  splitter->addWidget(list_);
+  splitter->addWidget(text_);
+  splitter->setStretchFactor(1, 3);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  QPushButton* copyAll = buttons->addButton(tr("Copy All"), QDialogButtonBox::ActionRole);
+  QPushButton* save = buttons->addButton(tr("Save As\u2026"), QDialogButtonBox::ActionRole);
+  copyAll->setObjectName(QStringLiteral("ToolOutputCopyAll"));
+  save->setObjectName(QStringLiteral("ToolOutputSave"));
+  connect(copyAll, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(AllText()); });
+  connect(save, &QPushButton::clicked, this, &ToolOutputView::SaveAs);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+  connect(list_, &QListWidget::currentRowChanged, this, &ToolOutputView::ShowSelectedRun);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(splitter);
+  layout->addWidget(buttons);
+  resize(720, 520);
+  Refresh();
+}
+
+void ToolOutputView::Refresh() {
+  list_->clear();
+  for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
+    list_->addItem(QStringLiteral("%1   %2   %3   exit code %4")
+                       .arg(StartText(*run), ToolName(*run), DurationText(*run), ExitText(*run)));
+  }
+  if (list_->count() > 0) list_->setCurrentRow(0);
+  ShowSelectedRun();
+}
+
+void ToolOutputView::ShowSelectedRun() {
+  const int row = list_->currentRow();
+  if (row < 0 || static_cast<std::size_t>(row) >= runs_.size()) {
+    text_->setPlainText(runs_.empty() ? tr("No tool has run yet.") : QString());
+    return;
+  }
+  text_->setPlainText(ToolRunText(runs_[runs_.size() - 1 - static_cast<std::size_t>(row)]));
+}
+
+QString ToolOutputView::AllText() const {
+  QString text;
+  for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
+    if (!text.isEmpty()) text += QLatin1Char('\n');
+    text += ToolRunText(*run);
+  }
+  return text;
+}
+
+void ToolOutputView::SaveAs() { SaveTextWithDialog(this, AllText(), QStringLiteral("tools"), appDir_); }
+
+}  // namespace quillex

@@ -1,0 +1,44 @@
+// The tool output view (`ToolOutputView`): every tool run since the utility started,
+// newest first, with its command line, working folder, start time, duration, exit code
+// and captured output. The text can be selected and copied, and the whole list saved as
+// a plain-text file. It only reads the runs it is given; the window keeps them.
+#pragma once
+
+#include <QDialog>
+#include <vector>
+
+#include "core/ToolRun.h"
+
+class QListWidget;
+class QPlainTextEdit;
+
+namespace quillex {
+
+class ToolOutputView : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `runs` (oldest first) must outlive the view; a saved list goes under `appDir`'s
+  // Reports folder unless the person picks another place.
+  ToolOutputView(const std::vector<ToolRunRecord>& runs, QString appDir, QWidget* parent = nullptr);
+
+  // Shows the runs as they are now; the newest is selected.
+  void Refresh();
+
+  // Every run as plain text, newest first.
+  QString AllText() const;
+
+ private:
+  void ShowSelectedRun();
+  void SaveAs();
+
+  const std::vector<ToolRunRecord>& runs_;
+  QString appDir_;
+  QListWidget* list_;
+  QPlainTextEdit* text_;
+};
+
+// The text of one run: a header block, then the output as captured.
+QString ToolRunText(const ToolRunRecord& run);
+
+}  // namespace quillex

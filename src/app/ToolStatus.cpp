@@ -1,0 +1,101 @@
+#include "app/ToolStatus.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "core/ToolRun.h"
+
+namespace quillex {
+
+ToolStatus::ToolStatus(QWidget* parent)
+    : QWidget(parent),
+      lineLabel_(new QLabel(this)),
+      progress_(new QProgressBar(this)),
+      stopButton_(new QPushButton(tr("Stop Tool"), this)),
+      outputButton_(new QPushButton(tr("Tool Output\u2026"), this)) {
+  setObjectName(QStringLiteral("ToolStatus"));
+  lineLabel_->setObjectName(QStringLiteral("ToolLine"));
+  progress_->setObjectName(QStringLiteral("ToolProgress"));
+  stopButton_->setObjectName(QStringLiteral("StopToolBtn"));
+  outputButton_->setObjectName(QStringLiteral("ToolOutputBtn"));
+
+  // A tool's words are shown as written, never as markup.
+  lineLabel_->setTextFormat(Qt::PlainText);
+  // Narrow enough that "Running <tool>… N s" keeps its room in the window's width.
+  lineLabel_->setFixedWidth(110);
+  progress_->setRange(0, 100);
+  progress_->setFixedWidth(80);
+  progress_->setMaximumHeight(stopButton_->sizeHint().height());
+
+  // The buttons keep their own width whatever room the status bar gives.
+  stopButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  outputButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(lineLabel_);
+  layout->addWidget(progress_);
+  layout->addWidget(stopButton_);
+  layout->addWidget(outputButton_);
+
+  connect(stopButton_, &QPushButton::clicked, this, &ToolStatus::StopClicked);
+  connect(outputButton_, &QPushButton::clicked, this, &ToolStatus::ShowOutputClicked);
+  ToolFinished();
+}
+
+void ToolStatus::ToolStarted() {
+  line_.clear();
+  lineLabel_->clear();
+  lineLabel_->show();
+  busy_ = true;  // until a line tells how far it is
+  progress_->setTextVisible(false);
+  progress_->setValue(0);
+  progress_->show();
+  stopButton_->setEnabled(true);
+  stopButton_->show();
+}
+
+void ToolStatus::ToolFinished() {
+  line_.clear();
+  lineLabel_->clear();
+  lineLabel_->hide();
+  progress_->hide();
+  stopButton_->hide();
+}
+
+void ToolStatus::ShowLine(const QString& line) {
+  if (line == line_) return;
+  line_ = line;
+  ElideLine();
+  lineLabel_->setToolTip(line_);
+  if (const auto percent = ProgressPercent(line_.toStdString())) {
+    busy_ = false;
+    progress_->setTextVisible(true);
+    progress_->setValue(*percent);
+  } else {
+    const bool wasBusy = busy_;
+    busy_ = true;
+    progress_->setTextVisible(false);
+    if (wasBusy) Pulse();
+    else progress_->setValue(0);
+  }
+}
+
+void ToolStatus::Pulse() {
+  if (!busy_) return;
+  progress_->setValue(progress_->value() >= 100 ? 0 : progress_->value() + 20);
+}
+
+void ToolStatus::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ElideLine();
+}
+
+void ToolStatus::ElideLine() {
+  lineLabel_->setText(lineLabel_->fontMetrics().elidedText(line_, Qt::ElideRight, lineLabel_->width()));
+}
+
+}  // namespace quillex

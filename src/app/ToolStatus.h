@@ -1,0 +1,53 @@
+// The running tool in the status bar, beside "Running <tool>… N s": its latest output
+// line (cut to fit), a progress bar (`ToolProgress`) that shows the percentage the line
+// holds or a busy indicator, the Stop Tool button (`StopToolBtn`), and the button that
+// opens the tool output view (`ToolOutputBtn`). Only the last is shown when no tool runs.
+//
+// The busy indicator steps once a second and with each new line (Pulse) instead of the
+// style's own animation, which repaints many times a second for as long as a tool runs.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace quillex {
+
+class ToolStatus : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ToolStatus(QWidget* parent = nullptr);
+
+  void ToolStarted();
+  void ToolFinished();
+  // Shows `line` (the tool's latest non-empty output line) and what it says of progress.
+  void ShowLine(const QString& line);
+  // Moves the busy indicator on one step; nothing while a percentage is shown.
+  void Pulse();
+
+  QString Line() const { return line_; }
+  bool Busy() const { return busy_; }
+
+ signals:
+  void StopClicked();
+  void ShowOutputClicked();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void ElideLine();
+
+  QLabel* lineLabel_;
+  QProgressBar* progress_;
+  QPushButton* stopButton_;
+  QPushButton* outputButton_;
+  QString line_;
+  bool busy_ = true;
+};
+
+}  // namespace quillex

@@ -1,0 +1,87 @@
+// What a tool run leaves besides its exit code, and the pieces both front ends share to
+// show it: the bounded tail of its output, the latest line and the percentage in it, the
+// record kept of each run, and the wake-up the tool runner waits on.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillex {
+
+// How much of one run's output is kept: the last MiB. A tool that prints more loses its
+// oldest bytes, never the lines that tell why it ended.
+inline constexpr std::size_t ToolOutputLimit = 1024 * 1024;
+
+// The last `limit` bytes of everything appended, and whether anything was dropped.
+class OutputTail {
+ public:
+  explicit OutputTail(std::size_t limit = ToolOutputLimit) : limit_(limit) {}
+  void Append(std::string_view bytes);
+  const std::string& Text() const { return text_; }
+  bool Truncated() const { return truncated_; }
+
+ private:
+  std::size_t limit_;
+  std::string text_;
+  bool truncated_ = false;
+};
+
+// The last line of `text` that holds more than blanks, without its line end; empty
+// when there is none. A carriage return ends a line too, as progress counters redraw
+// their line with one.
+std::string LatestOutputLine(std::string_view text);
+
+// The percentage a progress line shows ("40%", "Programming 40 %"): the last whole
+// number from 0 to 100 followed, after optional blanks, by a percent sign.
+std::optional<int> ProgressPercent(std::string_view line);
+
+// One finished tool run, as the tool output view lists it.
+struct ToolRunRecord {
+  std::string commandLine;       // "\"<program>\" <argument text>"
+  std::string workingDirectory;  // UTF-8
+  std::chrono::system_clock::time_point started;
+  std::chrono::milliseconds duration{0};
+  int exitCode = -1;             // what RunTool returned
+  bool stopped = false;          // ended by Stop Tool
+  std::string output;            // the last ToolOutputLimit bytes of stdout and stderr
+  bool outputTruncated = false;
+};
+
+// The question Stop Tool asks before it ends `toolName`. A stopped flash can leave the
+// target without working firmware, so that question warns and defaults to No.
+struct StopQuestion {
+  std::string caption;
+  std::string text;
+  bool defaultYes = true;
+};
+StopQuestion StopToolQuestion(std::string_view toolName);
+
+// A wake-up signal between the thread that watches a tool and the one that waits for
+// it. Notify may be called from any thread; a notification is kept until taken, so none
+// is lost between a check and a wait. An optional hook is called on every Notify, so an
+// event loop can be woken too.
+class ToolWake {
+ public:
+  void Notify();
+  // Blocks until notified or `timeout` passes; takes the notification. True if notified.
+  bool WaitFor(std::chrono::milliseconds timeout);
+  // Takes a pending notification without blocking.
+  bool Take();
+  // The hook is replaced under the lock: once this returns, the old hook is no longer
+  // running and will not be called again.
+  void SetHook(std::function<void()> hook);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool pending_ = false;
+  std::function<void()> hook_;
+};
+
+}  // namespace quillex

@@ -1,0 +1,229 @@
+// The running tool in the window: its latest line and progress in the status bar, Stop
+// Tool with its question, the tool output view, and the log panes' context menu.
+#include <QApplication>
+#include <algorithm>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include "app/LogPaneMenu.h"
+#include "app/MainForm.h"
+#include "app/ToolOutputView.h"
+#include "app/ToolStatus.h"
+#include "gui/ModalWatcher.h"
+#include "support/TestSupport.h"
+#include "tools/RunTool.h"
+#include "ui_MainForm.h"
+
+using quillex::TMainForm;
+using quillex::test::ModalWatcher;
+using quillex::test::TempDir;
+using quillex::test::WriteScript;
+
+namespace {
+
+template <typename T>
+T* Child(QWidget& form, const char* name) {
+  T* child = form.findChild<T*>(QString::fromLatin1(name));
+  if (child == nullptr) qFatal("no %s", name);
+  return child;
+}
+
+}  // namespace
+
+class ToolStatusTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void progressAndLineFollowTheTool() {
+    TempDir dir;
+    WriteScript(dir.path() / "program_flash.bat",
+                "#!/bin/bash\necho 'Erasing the flash'\nsleep 0.3\n"
+                "for p in 10 20 30 40 50 60 70 80 90 100; do echo \"Programming $p%\"; sleep 0.1; done\n"
+                "sleep 0.5\n");
+    TMainForm form;
+    form.show();
+    auto* progress = Child<QProgressBar>(form, "ToolProgress");
+    auto* status = Child<quillex::ToolStatus>(form, "ToolStatus");
+    QVERIFY(!progress->isVisible());
+    QVERIFY(!Child<QPushButton>(form, "StopToolBtn")->isVisible());
+    QVERIFY(Child<QPushButton>(form, "ToolOutputBtn")->isVisible());
+
+    QList<int> values;
+    QStringList lines;
+    bool busySeen = false;
+    QObject::connect(progress, &QProgressBar::valueChanged, &form, [&](int value) {
+      if (!status->Busy()) values << value;
+    });
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, &form, [&] {
+      if (progress->isVisible() && status->Busy() && status->Line() == QStringLiteral("Erasing the flash")) {
+        busySeen = true;
+      }
+      if (!status->Line().isEmpty() && (lines.isEmpty() || lines.last() != status->Line())) lines << status->Line();
+    });
+    sampler.start(20);
+    bool visibleWhileRunning = false;
+    form.RunCommand([&] {
+      QTimer::singleShot(150, &form, [&] { visibleWhileRunning = progress->isVisible(); });
+      QCOMPARE(quillex::RunTool(form.Context(), "program_flash.bat", "", dir.path()), 0);
+    });
+
+    QVERIFY(visibleWhileRunning);
+    QVERIFY2(busySeen, "no percentage in the line: a busy indicator");
+    QVERIFY(!values.isEmpty());
+    QCOMPARE(values.last(), 100);
+    QVERIFY(std::is_sorted(values.begin(), values.end()));
+    QCOMPARE(lines.first(), QStringLiteral("Erasing the flash"));
+    QCOMPARE(lines.last(), QStringLiteral("Programming 100%"));
+    QVERIFY(!progress->isVisible());
+    QVERIFY(status->Line().isEmpty());
+  }
+
+  void stopToolAsksThenEndsTheTool() {
+    TempDir dir;
+    WriteScript(dir.path() / "version.bat", "#!/bin/bash\necho waiting\nwhile :; do sleep 0.1; done\n");
+    TMainForm form;
+    form.show();
+    ModalWatcher watcher;
+    watcher.onBox = [](QMessageBox& box) {
+      QCOMPARE(box.defaultButton(), box.button(QMessageBox::Yes));
+      box.button(QMessageBox::Yes)->click();
+    };
+    int code = 0;
+    form.RunCommand([&] {
+      QTimer::singleShot(300, &form, [&] { Child<QPushButton>(form, "StopToolBtn")->click(); });
+      code = quillex::RunTool(form.Context(), "version.bat", "", dir.path());
+    });
+    QCOMPARE(code, -1);
+    QCOMPARE(watcher.boxes.size(), std::size_t{1});
+    QCOMPARE(watcher.boxes[0].caption, QStringLiteral("Stop Tool"));
+    QVERIFY(watcher.boxes[0].text.startsWith(QStringLiteral("Stop version.bat?")));
+    QVERIFY(!Child<QPushButton>(form, "StopToolBtn")->isVisible());
+  }
+
+  void stoppingAFlashDefaultsToNo() {
+    TempDir dir;
+    WriteScript(dir.path() / "program_flash.bat", "#!/bin/bash\nsleep 1\nexit 0\n");
+    TMainForm form;
+    form.show();
+    ModalWatcher watcher;  // answers with the default button
+    int code = -2;
+    form.RunCommand([&] {
+      QTimer::singleShot(200, &form, [&] { Child<QPushButton>(form, "StopToolBtn")->click(); });
+      code = quillex::RunTool(form.Context(), "program_flash.bat", "", dir.path());
+    });
+    QCOMPARE(watcher.boxes.size(), std::size_t{1});
+    QVERIFY(watcher.boxes[0].text.contains(QStringLiteral("unusable")));
+    QCOMPARE(code, 0);  // No: the flash went on to its end
+  }
+
+  void outputViewListsEachRunNewestFirst() {
+    TempDir dir;
+    WriteScript(dir.path() / "first.bat", "#!/bin/bash\necho 'from the first'\nexit 2\n");
+    WriteScript(dir.path() / "second.bat", "#!/bin/bash\necho 'from the second' >&2\nexit 0\n");
+    TMainForm form;
+    form.show();
+    form.RunCommand([&] {
+      quillex::RunTool(form.Context(), "first.bat", "-a 1", dir.path());
+      quillex::RunTool(form.Context(), "second.bat", "", dir.path());
+    });
+    Child<QPushButton>(form, "ToolOutputBtn")->click();
+    auto* view = Child<quillex::ToolOutputView>(form, "ToolOutputView");
+    QVERIFY(view->isVisible());
+    auto* list = Child<QListWidget>(*view, "ToolRunList");
+    QCOMPARE(list->count(), 2);
+    QVERIFY(list->item(0)->text().contains(QStringLiteral("second.bat")));
+    QVERIFY(list->item(0)->text().endsWith(QStringLiteral("exit code 0")));
+    QVERIFY(list->item(1)->text().endsWith(QStringLiteral("exit code 2")));
+    const QString shown = Child<QPlainTextEdit>(*view, "ToolRunText")->toPlainText();
+    QVERIFY(shown.contains(QStringLiteral("from the second")));
+    QVERIFY(shown.contains(QStringLiteral("Working folder: ") + QString::fromStdString(dir.path().string())));
+
+    list->setCurrentRow(1);
+    const QString first = Child<QPlainTextEdit>(*view, "ToolRunText")->toPlainText();
+    QVERIFY(first.contains(QStringLiteral("Command line: \"") +
+                           QString::fromStdString((dir.path() / "first.bat").string()) + QStringLiteral("\" -a 1")));
+    QVERIFY(first.contains(QStringLiteral("Exit code: 2")));
+    QVERIFY(first.contains(QStringLiteral("from the first")));
+    QVERIFY(view->AllText().indexOf(QStringLiteral("from the second")) <
+            view->AllText().indexOf(QStringLiteral("from the first")));
+
+    // A run while the view is open shows at once.
+    form.RunCommand([&] { quillex::RunTool(form.Context(), "first.bat", "", dir.path()); });
+    QCOMPARE(list->count(), 3);
+  }
+
+  void logPaneMenuAddsItsEntriesAfterTheEditorsOwn() {
+    TMainForm form;
+    form.show();
+    QPlainTextEdit* pane = form.Form().UpgradeLogMemo;
+    pane->setPlainText(QStringLiteral("Start to upgrade 02-A7-3C-00-00-00\nOk."));
+    bool shown = false;
+    std::unique_ptr<QMenu> menu(
+        quillex::BuildLogPaneMenu(pane, QStringLiteral("upgrade"), QStringLiteral("/nowhere"), [&] { shown = true; }));
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+      if (!action->isSeparator()) texts << action->text();
+    }
+    QVERIFY(texts.size() > 3);  // the editor's own entries stay
+    QCOMPARE(texts.mid(texts.size() - 3),
+             (QStringList{QStringLiteral("Copy All"), QStringLiteral("Save Log As\u2026"),
+                          QStringLiteral("Show Tool Output")}));
+    menu->findChild<QAction*>(QStringLiteral("LogCopyAll"))->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), pane->toPlainText());
+    menu->findChild<QAction*>(QStringLiteral("LogShowToolOutput"))->trigger();
+    QVERIFY(shown);
+    QCOMPARE(pane->toPlainText(), QStringLiteral("Start to upgrade 02-A7-3C-00-00-00\nOk."));
+    QCOMPARE(pane->contextMenuPolicy(), Qt::CustomContextMenu);
+    QCOMPARE(form.Form().DiagLogMemo->contextMenuPolicy(), Qt::CustomContextMenu);
+  }
+
+  void saveLogAsOffersTheReportsFolderAndWritesThePane() {
+    TempDir dir;
+    const QString appDir = QString::fromStdString(dir.path().string());
+    TMainForm form;
+    form.show();
+    QPlainTextEdit* pane = form.Form().DiagLogMemo;
+    pane->setPlainText(QStringLiteral("run the cert.exe:\nok"));
+    ModalWatcher watcher;
+    QString offered;
+    watcher.onDialog = [&](QDialog& dialog) {
+      auto* files = qobject_cast<QFileDialog*>(&dialog);
+      QVERIFY(files != nullptr);
+      offered = files->selectedFiles().value(0);
+      QMetaObject::invokeMethod(files, "accept");  // the offered name
+    };
+    std::unique_ptr<QMenu> menu(quillex::BuildLogPaneMenu(pane, QStringLiteral("diagnostic"), appDir, [] {}));
+    menu->findChild<QAction*>(QStringLiteral("LogSaveAs"))->trigger();
+
+    QVERIFY2(offered.startsWith(appDir + QStringLiteral("/Reports/quillex-diagnostic-")), qPrintable(offered));
+    QVERIFY(offered.endsWith(QStringLiteral(".log")));
+    QVERIFY2(watcher.boxes.empty(), qPrintable(watcher.BoxTexts().join(QLatin1Char('|'))));
+    QCOMPARE(QString::fromStdString(quillex::test::ReadText(offered.toStdString())),
+             QStringLiteral("run the cert.exe:\nok"));
+  }
+
+  void saveTextReportsWhyItFailed() {
+    TempDir dir;
+    const QString path = QString::fromStdString((dir.path() / "missing" / "log.log").string());
+    const auto error = quillex::SaveText(path, QStringLiteral("x"));
+    QVERIFY(error.has_value());
+    QVERIFY(!error->isEmpty());
+    QVERIFY(!quillex::SaveText(QString::fromStdString((dir.path() / "log.log").string()), QStringLiteral("x")));
+    QCOMPARE(quillex::DefaultReportPath(QStringLiteral("/u"), QStringLiteral("upgrade"),
+                                        QDateTime(QDate(2026, 12, 17), QTime(5, 40, 12))),
+             QStringLiteral("/u/Reports/quillex-upgrade-20261217-054012.log"));
+  }
+};
+
+QTEST_MAIN(ToolStatusTest)
+#include "ToolStatusTest.moc"
