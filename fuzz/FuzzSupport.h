@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -34,7 +35,11 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
 // One folder per process, made on first use and removed when the process ends.
 inline const std::filesystem::path& ScratchDir() {
   static const std::filesystem::path dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillex-fuzz-XXXXXX").string();
+    // Memory-backed where the system has it: the readers that take files run per input.
+    std::error_code error;
+    const bool shm = std::filesystem::is_directory("/dev/shm", error);
+    const std::filesystem::path base = shm ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "quillex-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();

@@ -4,18 +4,15 @@
 
 #include "FuzzSupport.h"
 #include "core/AppContext.h"
-#include "target/DeviceInfo.h"
+#include "core/ResultFiles.h"
 #include "upgrade/HardwareCheck.h"
 
 using namespace quillex;
 using namespace quillex::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto file = ScratchDir() / "get_devinf.tmp";
-  WriteBytes(file, AsText(data, size));
-
-  const auto line = ReadDeviceInfoLine(file);
-  FUZZ_CHECK(line.has_value());
+  std::istringstream in{std::string(AsText(data, size))};
+  const std::optional<std::string> line = ReadFirstLine(in, DeviceInfoBufferSize);
   FUZZ_CHECK(line->size() <= DeviceInfoBufferSize - 1);
   FUZZ_CHECK(line->find('\0') == std::string::npos);
 

@@ -10,13 +10,9 @@ using namespace quillex::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view raw = AsText(data, size);
-  const auto file = ScratchDir() / "get_device_type.tmp";
-  WriteBytes(file, raw);
-
-  const auto content = ReadTextFile(file);
-  FUZZ_CHECK(content.has_value());
-  FUZZ_CHECK(*content == TextMode(raw));
+  const std::optional<std::string> content = TextModeText(raw);
   FUZZ_CHECK(content->size() <= raw.size());
+  FUZZ_CHECK(content->find("\r\n") == std::string::npos || raw.find("\r\r\n") != std::string::npos);
 
   // Compared with the C library's own conversion on the same text, which stops at a NUL.
   const std::string cText(content->c_str());

@@ -29,10 +29,8 @@ bool HasSpace(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto file = ScratchDir() / "snr.tmp";
-  WriteBytes(file, AsText(data, size));
-  const auto line = ReadFirstLine(file, LineTestLineBufferSize);
-  FUZZ_CHECK(line.has_value());
+  std::istringstream in{std::string(AsText(data, size))};
+  const std::optional<std::string> line = ReadFirstLine(in, LineTestLineBufferSize);
   FUZZ_CHECK(line->size() <= LineTestLineBufferSize - 1);
 
   const LineTestResult result = ParseLineTestResult(*line);

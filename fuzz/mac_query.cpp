@@ -9,10 +9,7 @@ using namespace quillex;
 using namespace quillex::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto file = ScratchDir() / "query_address.tmp";
-  WriteBytes(file, AsText(data, size));
-  const auto content = ReadTextFile(file);
-  FUZZ_CHECK(content.has_value());
+  const std::optional<std::string> content = TextModeText(AsText(data, size));
 
   std::size_t pos = 0;
   const ScannedMac address = ScanColonMac(*content, pos);

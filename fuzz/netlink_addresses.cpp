@@ -15,8 +15,8 @@ using namespace quillex::fuzz;
 using namespace quillex::platform::linuxnet;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Netlink messages are 4-byte aligned, as the kernel hands them over.
-  const std::unique_ptr<std::uint32_t[]> buffer(new std::uint32_t[size / 4 + 1]);
+  // Exactly the reply's size; the allocation is aligned as the kernel's buffer would be.
+  const auto buffer = std::make_unique<char[]>(size);
   std::memcpy(buffer.get(), data, size);
 
   std::vector<Ipv4Address> addresses;

@@ -1,6 +1,7 @@
-// The parameter files: scrambling then unscrambling gives the bytes back (and the other
-// way round), the length never changes, and preparing the files from a stored file of
-// any bytes writes exactly its plain form, in both directions the Download takes.
+// The parameter files on disk: preparing them from a stored file of any bytes writes
+// exactly its plain form, and from a plain file alone makes the stored form first; the
+// file the Download did not start from is never changed. (The byte stream itself is
+// fuzzed in memory by the scrambler target.)
 #include <vector>
 
 #include "FuzzSupport.h"

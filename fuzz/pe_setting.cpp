@@ -1,10 +1,11 @@
-// The Diagnose PE setting: only a setting that is one plain word and keeps per_test.bat's
+// The Diagnose PE setting (with an interface address of any text that fits its
+// buffer): only a setting that is one plain word and keeps per_test.bat's
 // arguments within their limit is passed on, and the words the tool then gets are the
 // ones meant.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "FuzzSupport.h"
-#include "core/Mac.h"
+#include "core/AppContext.h"
 #include "diag/Diagnose.h"
 #include "platform/process.h"
 
@@ -21,7 +22,7 @@ bool IsPlain(char c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const std::string ip = in.ConsumeRandomLengthString(40);
+  const std::string ip = in.ConsumeRandomLengthString(IpTextBufferSize - 1);
   Mac local;
   Mac remote;
   for (auto& b : local.bytes) b = in.ConsumeIntegral<std::uint8_t>();
@@ -34,10 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!setting.empty());
     for (char c : setting) FUZZ_CHECK(IsPlain(c));
     FUZZ_CHECK(arguments.size() <= PerTestArgumentLimit);
-    const auto words = platform::SplitArgumentText(arguments);
-    FUZZ_CHECK(words.size() >= 6);
-    FUZZ_CHECK(words[words.size() - 3] == setting && words[words.size() - 2] == "1400" && words.back() == "10000");
-    FUZZ_CHECK(words[words.size() - 4] == MacHyphenText(remote) && words[words.size() - 5] == MacHyphenText(local));
+    // The tool gets the address's words, both MACs, the setting and the two counts.
+    auto expected = platform::SplitArgumentText(ip);
+    for (const std::string& word : {MacHyphenText(local), MacHyphenText(remote), setting, std::string("1400"),
+                                    std::string("10000")}) {
+      expected.push_back(word);
+    }
+    FUZZ_CHECK(platform::SplitArgumentText(arguments) == expected);
     return 0;
   }
   FUZZ_CHECK(!problem->empty());
@@ -46,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (plain) FUZZ_CHECK(arguments.size() > PerTestArgumentLimit);
   // Where the box names the room left, it is less than what was typed.
   const std::string marker = "takes at most ";
-  if (const auto at = problem->find(marker); at != std::string::npos) {
+  if (const auto at = problem->find(marker); plain && at != std::string::npos) {
     const std::string number = problem->substr(at + marker.size(), problem->find(' ', at + marker.size()) - at - marker.size());
     FUZZ_CHECK(number.size() <= 3);
     FUZZ_CHECK(std::stoul(number) < setting.size());

@@ -7,10 +7,7 @@ using namespace quillex;
 using namespace quillex::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto file = ScratchDir() / "get_stations.tmp";
-  WriteBytes(file, AsText(data, size));
-  const auto content = ReadTextFile(file);
-  FUZZ_CHECK(content.has_value());
+  const std::optional<std::string> content = TextModeText(AsText(data, size));
 
   const std::vector<ScannedMac> list = ScanColonMacList(*content);
   // "0:0:0:0:0:0" is the shortest address: no more can be listed than fit.

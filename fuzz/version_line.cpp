@@ -9,11 +9,8 @@ using namespace quillex::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view raw = AsText(data, size);
-  const auto file = ScratchDir() / "verinfo.txt";
-  WriteBytes(file, raw);
-
-  const auto line = ReadFirstLine(file, VersionTextBufferSize);
-  FUZZ_CHECK(line.has_value());
+  std::istringstream in{std::string(raw)};
+  const std::optional<std::string> line = ReadFirstLine(in, VersionTextBufferSize);
   FUZZ_CHECK(line->size() <= VersionTextBufferSize - 1);
 
   // The same line taken from the whole text: up to and with the first LF, within the

@@ -21,7 +21,11 @@ int HexDigit(char c) {
 std::optional<std::string> ReadTextFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return TextModeText(raw);
+}
+
+std::string TextModeText(std::string_view raw) {
   std::string text;
   text.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -34,6 +38,10 @@ std::optional<std::string> ReadTextFile(const std::filesystem::path& path) {
 std::optional<std::string> ReadFirstLine(const std::filesystem::path& path, std::size_t bufferSize) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
+  return ReadFirstLine(in, bufferSize);
+}
+
+std::string ReadFirstLine(std::istream& in, std::size_t bufferSize) {
   std::string line;
   if (bufferSize < 2) return line;
   const std::size_t limit = bufferSize - 1;

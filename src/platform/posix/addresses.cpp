@@ -5,6 +5,9 @@
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/ipv4_text.h"
@@ -41,17 +44,26 @@ void ReadAddress(const nlmsghdr* message, int ifindex, std::vector<Ipv4Address>&
 
 DumpStep ReadAddressReply(const void* reply, std::size_t size, std::uint32_t sequence, int ifindex,
                           std::vector<Ipv4Address>& addresses) {
-  auto remaining = static_cast<unsigned>(size);
+  // Signed, as the NLMSG macros expect: a last message whose length is not a multiple of
+  // four takes the count below zero and ends the walk, where an unsigned count would wrap
+  // and let it run past the reply.
+  int remaining = static_cast<int>(std::min<std::size_t>(size, INT_MAX));
   for (auto* message = static_cast<const nlmsghdr*>(reply); NLMSG_OK(message, remaining);
        message = NLMSG_NEXT(message, remaining)) {
     if (message->nlmsg_seq != sequence) continue;  // left over from an abandoned dump
     if (message->nlmsg_type == NLMSG_DONE) return {DumpProgress::Done, 0};
     if (message->nlmsg_type == NLMSG_ERROR) {
-      const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(message));
-      if (error->error == 0) return {DumpProgress::Done, 0};
-      return {DumpProgress::Failed, -error->error};
+      // A message too short for its error number, or a number that is no negative errno,
+      // is a reply we cannot read: the look-up fails rather than reading past it.
+      int code = -EPROTO;
+      if (message->nlmsg_len >= NLMSG_LENGTH(sizeof code)) std::memcpy(&code, NLMSG_DATA(message), sizeof code);
+      if (code == 0) return {DumpProgress::Done, 0};
+      return {DumpProgress::Failed, code < 0 && code > -4096 ? -code : EPROTO};
     }
-    if (message->nlmsg_type == RTM_NEWADDR) ReadAddress(message, ifindex, addresses);
+    // An address message shorter than its fixed part holds no address.
+    if (message->nlmsg_type == RTM_NEWADDR && message->nlmsg_len >= NLMSG_LENGTH(sizeof(ifaddrmsg))) {
+      ReadAddress(message, ifindex, addresses);
+    }
   }
   return {DumpProgress::More, 0};
 }
