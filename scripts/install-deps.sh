@@ -13,6 +13,11 @@ packages=(
   iproute2 dnsmasq-base isc-dhcp-client util-linux mount procps
 )
 
+# ---- Fuzzing: clang with its libFuzzer and sanitizer run-times (fuzz preset, fuzz/run.sh);
+# llvm for readable stack traces from the sanitizers.
+packages+=(clang libclang-rt-14-dev llvm)
+# ---- end of fuzzing
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
