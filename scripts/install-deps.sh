@@ -29,6 +29,11 @@ test_packages=(
   lintian desktop-file-utils appstream
 )
 
+# ---- Fuzzing: clang with its libFuzzer and sanitizer run-times (fuzz preset, fuzz/run.sh);
+# llvm for readable stack traces from the sanitizers.
+test_packages+=(clang libclang-rt-14-dev llvm)
+# ---- end of fuzzing
+
 case "${1:-all}" in
   run) packages=("${run_packages[@]}") ;;
   package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;

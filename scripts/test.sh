@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything with warnings as errors and runs every test;
+# runs the unit and GUI tests again under the sanitizers and each fuzz target briefly;
 # then cross-builds the Windows programs (all but the Qt shell) with MinGW-w64 and runs
 # their tests under Wine; then builds the Linux package and checks it.
 set -euo pipefail
@@ -9,6 +10,20 @@ bash scripts/install-deps.sh test
 cmake --preset ci
 cmake --build --preset ci -j"$(nproc)"
 ctest --preset ci -j"$(nproc)"
+
+# ---- Sanitizers and fuzz smoke ------------------------------------------------------
+# The native unit and GUI tests again under the address and undefined-behaviour
+# sanitizers with leak checking on (the asan test preset sets the options and the
+# LeakSanitizer suppressions in tests/lsan.supp), then every fuzz target for a short
+# while (QUILLEX_FUZZ_SECONDS each, 10 by default; 0 skips the smoke).
+cmake --preset asan
+cmake --build --preset asan -j"$(nproc)"
+ctest --preset asan -L 'unit|gui' -j"$(nproc)"
+fuzz_seconds=${QUILLEX_FUZZ_SECONDS:-10}
+if [ "$fuzz_seconds" -gt 0 ]; then
+  fuzz/run.sh "$fuzz_seconds"
+fi
+# ---- end of sanitizers and fuzz smoke -------------------------------------------------
 
 # The tests stop Wine's server themselves; this covers a run that is cut short.
 stop_wine() { WINEPREFIX="$PWD/build/mingw-wine/wineprefix" wineserver --kill 2>/dev/null || true; }

@@ -25,6 +25,10 @@ std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::
   in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
   raw.resize(static_cast<std::size_t>(in.gcount()));
   if (raw.size() > maxBytes) return std::nullopt;
+  return TextModeText(raw);
+}
+
+std::string TextModeText(std::string_view raw) {
   std::string text;
   text.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -37,6 +41,10 @@ std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::
 std::optional<std::string> ReadFirstLine(const std::filesystem::path& path, std::size_t bufferSize) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
+  return ReadFirstLine(in, bufferSize);
+}
+
+std::string ReadFirstLine(std::istream& in, std::size_t bufferSize) {
   std::string line;
   if (bufferSize < 2) return line;
   const std::size_t limit = bufferSize - 1;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ namespace quillex {
 // fits. Like a C string, the line ends at a NUL byte. An empty file gives "". nullopt
 // when the file cannot be opened.
 std::optional<std::string> ReadFirstLine(const std::filesystem::path& path, std::size_t bufferSize);
+
+// The same from a stream opened in binary mode (the file reader's core, and a way to read
+// a result held in memory).
+std::string ReadFirstLine(std::istream& in, std::size_t bufferSize);
 
 // Removes one LF at the end of `line`, if there is one.
 void RemoveTrailingLineFeed(std::string& line);
@@ -38,5 +43,8 @@ inline constexpr std::size_t ResultFileLimit = 64 * 1024;
 // The whole content of a text file in text mode; nullopt when it cannot be opened or
 // holds more than `maxBytes` bytes.
 std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::size_t maxBytes = ResultFileLimit);
+
+// Raw bytes as text mode reads them: each CR LF becomes one LF.
+std::string TextModeText(std::string_view raw);
 
 }  // namespace quillex

@@ -8,7 +8,7 @@
 // capture name is "\Device\NPF_" + the adapter name (see AdapterNameFromNpfName); on
 // Linux it is the interface name itself.
 //
-// Implemented per OS: posix/ (netlink plus the DHCP evidence of posix/dhcp_evidence.h),
+// Implemented per OS: posix/ (netlink plus the DHCP evidence of posix/linux_net.h),
 // win32/ (GetAdaptersInfo). Owned by the network port; used on the GUI thread only.
 #pragma once
 

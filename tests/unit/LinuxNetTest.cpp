@@ -1,7 +1,11 @@
 // The Linux evidence readers on fake /sys, /run, /etc and /proc trees.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "platform/posix/linux_net.h"
 #include "support/TestSupport.h"
@@ -81,6 +85,81 @@ TEST(ChooseAddressTest, RoutableBeforeLinkLocalAndLeaseByLifetime) {
     const AddressChoice choice = ChooseAddress(c.addresses);
     EXPECT_EQ(choice.ipText, c.ipText);
     EXPECT_EQ(choice.lease, c.lease);
+  }
+}
+
+// Netlink messages built by hand: header, then the body, as the kernel lays them out.
+std::vector<std::uint8_t> Message(std::uint16_t type, std::uint32_t sequence, const std::vector<std::uint8_t>& body,
+                                  std::uint32_t length = 0) {
+  std::vector<std::uint8_t> bytes(16);
+  const std::uint32_t total = length != 0 ? length : static_cast<std::uint32_t>(16 + body.size());
+  std::memcpy(&bytes[0], &total, 4);
+  std::memcpy(&bytes[4], &type, 2);
+  std::memcpy(&bytes[8], &sequence, 4);
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  return bytes;
+}
+
+std::vector<std::uint8_t> AddressBody(int ifindex, std::array<std::uint8_t, 4> ip, std::uint32_t flags) {
+  std::vector<std::uint8_t> body = {2, 24, 0, 0, 0, 0, 0, 0};  // AF_INET, /24
+  std::memcpy(&body[4], &ifindex, 4);
+  const std::uint8_t local[] = {8, 0, 2, 0};  // IFA_LOCAL, 4 bytes
+  body.insert(body.end(), local, local + 4);
+  body.insert(body.end(), ip.begin(), ip.end());
+  const std::uint8_t flagHeader[] = {8, 0, 8, 0};  // IFA_FLAGS
+  body.insert(body.end(), flagHeader, flagHeader + 4);
+  const auto* flagBytes = reinterpret_cast<const std::uint8_t*>(&flags);
+  body.insert(body.end(), flagBytes, flagBytes + 4);
+  return body;
+}
+
+std::vector<std::uint8_t> ErrorBody(std::int32_t code) {
+  std::vector<std::uint8_t> body(20);
+  std::memcpy(body.data(), &code, 4);
+  return body;
+}
+
+TEST(AddressReplyTest, AddressesOfTheLinkUntilTheDumpEndsAndNothingPastAMessage) {
+  constexpr std::uint16_t Done = 3, Error = 2, NewAddress = 20;
+  auto join = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> reply;
+    DumpProgress progress;
+    int error;
+    std::size_t addresses;
+  };
+  const Case cases[] = {
+      {"two addresses, then done",
+       join({Message(NewAddress, 1, AddressBody(2, {192, 0, 2, 2}, 0)),
+             Message(NewAddress, 1, AddressBody(2, {10, 0, 0, 1}, 0x80)), Message(Done, 1, ErrorBody(0))}),
+       DumpProgress::Done, 0, 2},
+      {"other link and other dump skipped",
+       join({Message(NewAddress, 7, AddressBody(2, {1, 2, 3, 4}, 0)),
+             Message(NewAddress, 1, AddressBody(3, {5, 6, 7, 8}, 0))}),
+       DumpProgress::More, 0, 0},
+      {"kernel error", Message(Error, 1, ErrorBody(-13)), DumpProgress::Failed, 13, 0},
+      {"acknowledgement", Message(Error, 1, ErrorBody(0)), DumpProgress::Done, 0, 0},
+      {"error number that is no errno", Message(Error, 1, ErrorBody(5)), DumpProgress::Failed, EPROTO, 0},
+      {"lowest error number", Message(Error, 1, ErrorBody(INT32_MIN)), DumpProgress::Failed, EPROTO, 0},
+      {"error message without its number", Message(Error, 1, {}), DumpProgress::Failed, EPROTO, 0},
+      {"address message without its fixed part", Message(NewAddress, 1, {2, 24, 0, 0}), DumpProgress::More, 0, 0},
+      {"last length not a multiple of four", Message(0x241, 1, std::vector<std::uint8_t>(2)), DumpProgress::More, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A buffer of exactly the reply's size, so reading past it shows under the sanitizers.
+    const auto buffer = std::make_unique<char[]>(c.reply.size());
+    std::memcpy(buffer.get(), c.reply.data(), c.reply.size());
+    std::vector<Ipv4Address> addresses;
+    const DumpStep step = ReadAddressReply(buffer.get(), c.reply.size(), 1, 2, addresses);
+    EXPECT_EQ(step.progress, c.progress);
+    EXPECT_EQ(step.error, c.error);
+    EXPECT_EQ(addresses.size(), c.addresses);
   }
 }
 

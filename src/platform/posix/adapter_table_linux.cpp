@@ -129,43 +129,11 @@ class LinuxAdapterTable : public AdapterTable {
         if (errno == EINTR) continue;
         return SystemFailure("netlink receive", errno);
       }
-      auto remaining = static_cast<unsigned>(received);
-      for (auto* message = reinterpret_cast<nlmsghdr*>(buffer_.data()); NLMSG_OK(message, remaining);
-           message = NLMSG_NEXT(message, remaining)) {
-        if (message->nlmsg_seq != sequence_) continue;  // left over from an abandoned dump
-        if (message->nlmsg_type == NLMSG_DONE) return std::nullopt;
-        if (message->nlmsg_type == NLMSG_ERROR) {
-          const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(message));
-          if (error->error == 0) return std::nullopt;
-          return SystemFailure("netlink dump", -error->error);
-        }
-        if (message->nlmsg_type == RTM_NEWADDR) ReadAddress(message, ifindex, addresses);
-      }
+      const linuxnet::DumpStep step =
+          linuxnet::ReadAddressReply(buffer_.data(), static_cast<std::size_t>(received), sequence_, ifindex, addresses);
+      if (step.progress == linuxnet::DumpProgress::Done) return std::nullopt;
+      if (step.progress == linuxnet::DumpProgress::Failed) return SystemFailure("netlink dump", step.error);
     }
-  }
-
-  static void ReadAddress(const nlmsghdr* message, int ifindex, std::vector<Ipv4Address>& addresses) {
-    const auto* info = static_cast<const ifaddrmsg*>(NLMSG_DATA(message));
-    if (info->ifa_family != AF_INET || static_cast<int>(info->ifa_index) != ifindex) return;
-    const unsigned char* local = nullptr;
-    const unsigned char* peer = nullptr;
-    std::uint32_t flags = info->ifa_flags;
-    int length = static_cast<int>(IFA_PAYLOAD(message));
-    for (const rtattr* attribute = IFA_RTA(info); RTA_OK(attribute, length);
-         attribute = RTA_NEXT(attribute, length)) {
-      const auto* data = static_cast<const unsigned char*>(RTA_DATA(attribute));
-      const auto size = RTA_PAYLOAD(attribute);
-      if (attribute->rta_type == IFA_LOCAL && size >= 4) local = data;
-      if (attribute->rta_type == IFA_ADDRESS && size >= 4) peer = data;
-      if (attribute->rta_type == IFA_FLAGS && size >= sizeof(std::uint32_t)) std::memcpy(&flags, data, sizeof flags);
-    }
-    // IFA_LOCAL is our own address; IFA_ADDRESS is the far end on point-to-point links.
-    const unsigned char* own = local != nullptr ? local : peer;
-    if (own == nullptr) return;
-    Ipv4Address address;
-    std::memcpy(address.bytes.data(), own, 4);
-    address.permanent = (flags & IFA_F_PERMANENT) != 0;
-    addresses.push_back(address);
   }
 
   FileDescriptor ioctlSocket_;

@@ -12,10 +12,15 @@
 //   5. a running dhclient, dhcpcd or udhcpc that names the interface.
 // Steps 2 to 5 matter only while the interface holds no lease, and are cached where
 // reading them costs more than a small file.
+//
+// One file per step: link_facts.cpp (which devices are listed), addresses.cpp (step 1),
+// dhcp_networkd.cpp, dhcp_nm_state.cpp with nm_dbus.cpp, dhcp_ifupdown.cpp,
+// dhcp_clients.cpp (steps 2 to 5) and dhcp_evidence.cpp (the ladder and its caches).
 #pragma once
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/capture_devices.h"
@@ -61,6 +67,19 @@ struct AddressChoice {
 // The first address, routable ones before 169.254 ones, in the kernel's order.
 AddressChoice ChooseAddress(const std::vector<Ipv4Address>& addresses);
 
+// Where an address dump stands after one reply from the kernel.
+enum class DumpProgress { More, Done, Failed };
+struct DumpStep {
+  DumpProgress progress = DumpProgress::More;
+  int error = 0;  // the errno the kernel reported, when Failed
+};
+
+// Reads one netlink reply (`size` bytes as received) to the address dump with sequence
+// number `sequence`: the IPv4 addresses of `ifindex` are appended to `addresses`;
+// messages of other dumps and of other interfaces are skipped.
+DumpStep ReadAddressReply(const void* reply, std::size_t size, std::uint32_t sequence, int ifindex,
+                          std::vector<Ipv4Address>& addresses);
+
 // ----- steps 2 to 5 ----------------------------------------------------------------
 
 struct HostPaths {
@@ -75,6 +94,13 @@ std::optional<bool> NetworkdUsesDhcp(const HostPaths& paths, int ifindex);
 // Whether a .network file's text turns on DHCP for IPv4 (given the value so far).
 bool NetworkFileEnablesDhcp4(const std::string& text, bool before);
 
+// A file's text by its path; nullopt when it cannot be read.
+using TextFileReader = std::function<std::optional<std::string>(const std::string& path)>;
+
+// What a networkd link state file's text says: the DHCP setting of the .network file it
+// names, overridden by its drop-ins in order; nullopt when it names no .network file.
+std::optional<bool> NetworkdStateUsesDhcp(const std::string& stateText, const TextFileReader& read);
+
 struct NmDeviceState {
   bool managed = false;
   std::string connectionUuid;  // empty while no connection is applied
@@ -82,6 +108,9 @@ struct NmDeviceState {
 
 // NetworkManager's run-time state of a device; nullopt when it has written none.
 std::optional<NmDeviceState> ReadNmDeviceState(const HostPaths& paths, int ifindex);
+
+// The [device] section of such a state file.
+NmDeviceState ParseNmDeviceState(const std::string& text);
 
 // Asks NetworkManager for a connection's ipv4.method ("auto" is DHCP); nullopt when it
 // cannot tell (no system bus, no such connection, not allowed).
@@ -107,6 +136,10 @@ std::vector<DhcpClientProcess> ScanDhcpClients(const std::filesystem::path& proc
 
 // The same for one process id; nullopt once it has ended or become something else.
 std::optional<DhcpClientProcess> ReadDhcpClient(const std::filesystem::path& proc, int pid);
+
+// The words of a /proc command line: split at NUL bytes and at blanks, tabs and line
+// feeds, empty words dropped.
+std::vector<std::string> CommandLineWords(std::string_view cmdline);
 
 bool ClientNamesInterface(const DhcpClientProcess& client, const std::string& name);
 
