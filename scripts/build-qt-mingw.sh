@@ -32,11 +32,22 @@ key=$( { printf '%s\n' "$version" "${options[@]}"; cat "$here/cmake/toolchain-qt
 cache=${QUILLEX_QT_CACHE:-$HOME/.cache/quillex}
 prefix="$cache/qt-$upstream-mingw64-$key"
 
-if [ -x "$prefix/bin/qt-cmake" ] && [ -f "$prefix/.complete" ]; then
-  log "reusing $prefix"
-  printf '%s\n' "$prefix"
-  exit 0
+reuse() {
+  if [ -x "$prefix/bin/qt-cmake" ] && [ -f "$prefix/.complete" ]; then
+    log "reusing $prefix"
+    printf '%s\n' "$prefix"
+    exit 0
+  fi
+}
+reuse
+# One build at a time: a second caller waits for the first and then reuses its kit.
+mkdir -p "$cache"
+exec 9>"$cache/.build-$key.lock"
+if ! flock -n 9; then
+  log "another build of this kit is running; waiting for it"
+  flock 9
 fi
+reuse
 
 log "building Qt $upstream for MinGW-w64 into $prefix (about half an hour on two cores)"
 work=$(mktemp -d "${TMPDIR:-/tmp}/qt-mingw.XXXXXX")

@@ -8,8 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpcap-dev libdbus-1-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev
-  g++-mingw-w64-x86-64-posix wine wine64
-  xvfb xauth imagemagick fonts-liberation fonts-dejavu-core
+  g++-mingw-w64-x86-64-posix wine wine64 nsis
+  xvfb xauth x11-utils imagemagick fonts-liberation fonts-dejavu-core
   iproute2 dnsmasq-base isc-dhcp-client util-linux mount procps
 )
 

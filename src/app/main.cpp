@@ -1,6 +1,7 @@
 // Program entry: no arguments, no settings; the current directory is the utility's
 // folder (it holds Kernel/ and Tool/).
 #include <QApplication>
+#include <QFont>
 #include <exception>
 
 #include "app/ExceptionDisplay.h"
@@ -9,6 +10,14 @@
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+#ifdef Q_OS_WIN
+  // The forms ask for Liberation Sans, the face their pixel sizes were laid out with,
+  // which a Windows PC seldom has. There they get MS Sans Serif (Windows maps it to
+  // Microsoft Sans Serif), or another sans-serif face, never the serif fallback.
+  QFont::insertSubstitutions(QStringLiteral("Liberation Sans"),
+                             {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                              QStringLiteral("Tahoma"), QStringLiteral("Arial")});
+#endif
   try {
     quillex::SystemNetworkPort network;
     quillex::TMainForm mainForm(network);
