@@ -50,6 +50,11 @@ set(CPACK_SYSTEM_NAME win64)
 # file into Tool, so the folder must be writable by the technician: C:\Quillex Upgrade,
 # not Program Files.
 set(CPACK_NSIS_INSTALL_ROOT "C:")
+# Made on Linux, the installer is a 64-bit program like the one it installs, so it runs
+# wherever that does (Wine without its 32-bit half included).
+if(CMAKE_HOST_UNIX)
+  set(CPACK_NSIS_EXECUTABLE "${CMAKE_CURRENT_LIST_DIR}/makensis-amd64.sh")
+endif()
 set(CPACK_NSIS_DISPLAY_NAME "Quillex Firmware Upgrade Utility")
 set(CPACK_NSIS_PACKAGE_NAME "Quillex Firmware Upgrade Utility")
 set(CPACK_NSIS_INSTALLED_ICON_NAME "quillex-upgrade.exe")

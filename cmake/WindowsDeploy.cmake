@@ -8,15 +8,21 @@
 #
 # quillex_windows_deploy(<program target>)
 
+# The compiler's runtime, without the debugging symbols Debian ships it with (they make up
+# most of libstdc++-6.dll's 23 MB).
 set(QUILLEX_MINGW_RUNTIME_DLLS)
+set(runtime_dir ${CMAKE_BINARY_DIR}/mingw-runtime)
 foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                   OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
     message(FATAL_ERROR "The compiler's runtime library ${dll} was not found (asked ${CMAKE_CXX_COMPILER})")
   endif()
-  file(REAL_PATH "${path}" path)
-  list(APPEND QUILLEX_MINGW_RUNTIME_DLLS "${path}")
+  if(NOT EXISTS ${runtime_dir}/${dll} OR ${path} IS_NEWER_THAN ${runtime_dir}/${dll})
+    file(COPY ${path} DESTINATION ${runtime_dir})
+    execute_process(COMMAND ${CMAKE_STRIP} --strip-debug ${runtime_dir}/${dll} COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  list(APPEND QUILLEX_MINGW_RUNTIME_DLLS ${runtime_dir}/${dll})
 endforeach()
 
 function(quillex_windows_deploy program)

@@ -18,7 +18,8 @@ system_dlls=" advapi32.dll authz.dll bcrypt.dll cfgmgr32.dll comctl32.dll comdlg
   imm32.dll iphlpapi.dll kernel32.dll mpr.dll msvcrt.dll netapi32.dll ntdll.dll ole32.dll
   oleaut32.dll opengl32.dll powrprof.dll psapi.dll rpcrt4.dll secur32.dll setupapi.dll
   shcore.dll shell32.dll shlwapi.dll user32.dll userenv.dll uxtheme.dll version.dll
-  winmm.dll winspool.drv ws2_32.dll wtsapi32.dll "
+  winmm.dll winspool.drv ws2_32.dll wtsapi32.dll"
+system_dlls=" $(printf '%s ' $system_dlls)"
 
 declare -A shipped=()   # lower-case name -> file in FOLDER
 while IFS= read -r -d '' file; do

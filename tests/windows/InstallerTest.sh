@@ -47,10 +47,9 @@ bash "$here/CheckImports.sh" "$dir" "$objdump" || fail "the installed folder lac
 
 # The Start menu entries start the program in the install folder (and the demo's in
 # Demo): a shortcut's working folder is stored in it as UTF-16 text.
-menu=$(find "$WINEPREFIX/drive_c" -type d -path '*Start Menu/Programs/Quillex Upgrade' | head -n1)
-[ -n "$menu" ] || fail "no Start menu folder"
-link="$menu/Quillex Firmware Upgrade.lnk"
-[ -f "$link" ] || fail "no Start menu entry: $(ls "$menu")"
+link=$(find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/*' -name 'Quillex Firmware Upgrade.lnk' | head -n1)
+[ -n "$link" ] || fail "no Start menu entry"
+menu=$(dirname "$link")
 strings -el "$link" | grep -qx 'C:\\Quillex Upgrade' || fail "the entry does not start in C:\\Quillex Upgrade: $(strings -el "$link" | tr '\n' '|')"
 strings -el "$menu/Quillex Firmware Upgrade (demo).lnk" | grep -qx 'C:\\Quillex Upgrade\\Demo' \
   || fail "the demo entry does not start in the Demo folder"
