@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that a Windows program folder is complete: follows the DLL imports of its
 # programs and plugins (x86_64-w64-mingw32-objdump -p) through the DLLs found in the
-# folder, and fails on any import that is neither there nor a DLL of Windows itself.
+# folder, and fails on any import that is neither there nor a DLL of Windows itself, and
+# on any DLL of the folder that nothing loads (the folder ships exactly what is needed).
 #
 #   CheckImports.sh FOLDER [OBJDUMP]
 #
@@ -52,5 +53,8 @@ while [ ${#queue[@]} -gt 0 ]; do
   done
 done
 
-echo "programs and plugins checked: ${#seen[@]}; DLLs of the folder in use: $(printf '%s ' "${!used[@]}" | tr ' ' '\n' | sort | tr '\n' ' ')"
+for dll in "${!shipped[@]}"; do
+  [ -n "${used[$dll]:-}" ] || { echo "unused: $(basename "${shipped[$dll]}") (nothing in the folder imports it)"; missing=1; }
+done
+echo "programs and plugins checked: ${#seen[@]}; DLLs of the folder: $(printf '%s\n' "${!used[@]}" | sort | tr '\n' ' ')"
 exit $missing
