@@ -26,6 +26,10 @@ options=(
   -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
   -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_testlib=ON
   -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF
+  # QtGui builds its DirectWrite font database only with Direct2D, but the windows
+  # platform plugin asks for it whenever DirectWrite 3 is on: without Direct2D its DLL
+  # does not link. With this off the plugin uses the GDI font database.
+  -DFEATURE_directwrite3=OFF
 )
 key=$( { printf '%s\n' "$version" "${options[@]}"; cat "$here/cmake/toolchain-qt-mingw.cmake"; } \
        | sha256sum | cut -c1-12)
@@ -73,8 +77,16 @@ tar -C "$work" -xf "$work"/qt6-base_*.orig.tar.xz
 src=$(find "$work" -maxdepth 1 -type d -name 'qtbase-everywhere-src-*' | head -n1)
 [ -n "$src" ] || { log "the source archive held no qtbase folder"; exit 1; }
 
+# A compiler cache, when there is one, makes a build that failed late cheap to repeat;
+# it does not shape the kit, so it stays out of the key.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$work"
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 rm -rf "$prefix"
-cmake -G Ninja -S "$src" -B "$work/build" \
+cmake -G Ninja -S "$src" -B "$work/build" "${launcher[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-qt-mingw.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" >&2
