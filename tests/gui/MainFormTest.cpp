@@ -72,6 +72,9 @@ class MainFormTest : public QObject {
   }
 
   void exitDuringACommandEndsTheProgramAfterItReturns() {
+#ifdef _WIN32
+    QSKIP("its tool is a shell script; the end-to-end tests run batch tools on Windows");
+#endif
     quillex::test::TempDir dir;
     quillex::test::WriteScript(dir.path() / "slow.sh", "#!/bin/bash\nsleep 0.5\nexit 0\n");
     TMainForm form;
@@ -174,6 +177,9 @@ class MainFormTest : public QObject {
   }
 
   void toolRunIsShownInTheStatusBar() {
+#ifdef _WIN32
+    QSKIP("its tool is a shell script; the end-to-end tests run batch tools on Windows");
+#endif
     quillex::test::TempDir dir;
     quillex::test::WriteScript(dir.path() / "program_flash.bat", "#!/bin/bash\nsleep 1.2\n");
     TMainForm form;
