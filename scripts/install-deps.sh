@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libpcap-dev libdbus-1-dev nlohmann-json3-dev
+  libpcap-dev libdbus-1-dev nlohmann-json3-dev libcli11-dev
   googletest libgtest-dev libgmock-dev
   g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth imagemagick fonts-liberation fonts-dejavu-core
