@@ -257,9 +257,9 @@ int RunDownload(Session& session, const std::vector<Mac>& targets, const Options
   console.SetJob("download", "");
   PrintSummary(console, rows);
   nlohmann::json summary = nlohmann::json::array();
-  for (const FleetRow& row : rows) {
-    summary.push_back({{"target", row.target}, {"version_before", row.before}, {"version_after", row.after},
-                       {"verdict", row.verdict}, {"seconds", row.seconds}});
+  for (const FleetRow& done : rows) {
+    summary.push_back({{"target", done.target}, {"version_before", done.before}, {"version_after", done.after},
+                       {"verdict", done.verdict}, {"seconds", done.seconds}});
   }
   console.Record({{"type", "summary"}, {"targets", summary}});
   return anyFailed ? ExitFailed : ExitOk;
@@ -443,12 +443,18 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   addInterface(diagnose);
   addMac(diagnose, "The A target (local)")->required();
   diagnose->add_option("--remote", options.remoteText, "The B target (remote)")->required();
-  diagnose->add_option("--pe", options.pe, "The payload-encoding setting", true);
+  diagnose->add_option("--pe", options.pe, "The payload-encoding setting")->capture_default_str();
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return app.exit(error, out, err);  // --help, --version
+    // A mistyped command would otherwise only be told that a command is missing.
+    if (argc > 1 && argv[1][0] != '-' && app.get_subcommands().empty() &&
+        std::string(error.what()).find("subcommand") != std::string::npos) {
+      return Usage(err, std::string("'") + argv[1] +
+                            "' is not a command (interfaces, version, download, query-mac, stations, diagnose)");
+    }
     return Usage(err, error.what());
   }
 

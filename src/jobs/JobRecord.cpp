@@ -37,9 +37,10 @@ std::string IsoLocalTime(std::chrono::system_clock::time_point time) {
   const long offsetMinutes = static_cast<long>(
       duration_cast<minutes>(localAsUtc - time_point_cast<std::chrono::seconds>(system_clock::from_time_t(seconds)))
           .count());
-  const long magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", fields.tm_year + 1900,
+  // No zone is a day or more away from UTC; the bound keeps the text's length known.
+  const int magnitude = static_cast<int>((offsetMinutes < 0 ? -offsetMinutes : offsetMinutes) % (24 * 60));
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", fields.tm_year + 1900,
                 fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec,
                 offsetMinutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
   return text;
