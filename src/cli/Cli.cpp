@@ -407,7 +407,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   CLI::App app{std::string(ProgramTitle) + ", command line: the window's commands for scripts and fleets.",
                "quillex-cli"};
   app.set_version_flag("--version", "quillex-cli " + std::string(ProgramVersion));
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
   app.fallthrough();
   app.footer(ExitStatusHelp);
   app.add_option("--folder", options.folder, "The folder that holds Kernel and Tool (default: the current one)")
@@ -445,17 +445,25 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   diagnose->add_option("--remote", options.remoteText, "The B target (remote)")->required();
   diagnose->add_option("--pe", options.pe, "The payload-encoding setting")->capture_default_str();
 
+  // Extras are collected rather than refused, so that a mistyped command is named as
+  // such instead of being reported as a missing one.
+  app.allow_extras();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return app.exit(error, out, err);  // --help, --version
-    // A mistyped command would otherwise only be told that a command is missing.
-    if (argc > 1 && argv[1][0] != '-' && app.get_subcommands().empty() &&
-        std::string(error.what()).find("subcommand") != std::string::npos) {
-      return Usage(err, std::string("'") + argv[1] +
+    return Usage(err, error.what());
+  }
+  const std::vector<std::string> extras = app.remaining();
+  if (!extras.empty()) {
+    if (app.get_subcommands().empty() && !extras.front().starts_with("-")) {
+      return Usage(err, "'" + extras.front() +
                             "' is not a command (interfaces, version, download, query-mac, stations, diagnose)");
     }
-    return Usage(err, error.what());
+    return Usage(err, "'" + extras.front() + "' is not an option of this command");
+  }
+  if (app.get_subcommands().empty()) {
+    return Usage(err, "give a command: interfaces, version, download, query-mac, stations or diagnose");
   }
 
   Session session(options, out, err, network);
