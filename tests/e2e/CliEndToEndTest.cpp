@@ -183,6 +183,16 @@ TEST_F(CliEndToEndTest, QueryMacStationsAndDiagnose) {
   EXPECT_TRUE(out.ends_with("SNR: 35.20\nPER: 0\nPE: 16MBd/8bpb/Mask2\n")) << out;
   EXPECT_EQ(err, "");
 
+  EXPECT_EQ(Run({"--json", "stations", "--interface", "eth0"}), ExitOk);
+  EXPECT_EQ(JsonLines(out).back()["candidates"], json({"02:A7:3C:00:00:01", "02:A7:3C:00:00:02"}));
+  EXPECT_EQ(Run({"--json", "diagnose", "--interface", "1", "--mac", "02-A7-3C-00-00-00", "--remote",
+                 "02-A7-3C-00-00-01"}),
+            ExitOk);
+  const json result = JsonLines(out).back();
+  EXPECT_EQ(result["type"], "result");
+  EXPECT_EQ(result["snr"], "35.20");
+  EXPECT_EQ(result["pe"], "16MBd/8bpb/Mask2");
+
   // A remote target the line does not reach: the window's failure, status 1.
   EXPECT_EQ(Run({"diagnose", "--interface", "eth0", "--mac", "02-A7-3C-00-00-00", "--remote", "02-A7-3C-00-00-09"}),
             ExitFailed);
