@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "core/Explanations.h"
+
 namespace quillex::cli {
 
 namespace {
@@ -55,10 +57,16 @@ std::optional<std::size_t> ConsoleUi::ChooseRemoteTarget(const std::vector<std::
 void ConsoleUi::Wait(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
 void ConsoleUi::Append(const std::string& line) {
+  // An "Err: " line gets the remedy from the message catalogue. Standard output keeps
+  // exactly the log pane's lines; the hint goes to standard error right after it.
+  const std::string_view hint = line.starts_with("Err: ") ? RemedyFor(line, LogLine) : std::string_view{};
   if (json_) {
-    Record({{"type", "log"}, {"line", line}});
+    nlohmann::json record{{"type", "log"}, {"line", line}};
+    if (!hint.empty()) record["hint"] = hint;
+    Record(std::move(record));
   } else {
     out_ << line << '\n' << std::flush;
+    if (!hint.empty()) err_ << "  hint: " << hint << std::endl;
   }
 }
 
@@ -70,10 +78,15 @@ void ConsoleUi::SetJob(const std::string& command, const std::string& target) {
 }
 
 void ConsoleUi::ReportError(const std::string& caption, const std::string& text) {
+  const std::string_view hint = RemedyFor(text, caption);
   if (json_) {
-    Record({{"type", "box"}, {"caption", caption}, {"text", text}, {"icon", caption == "Warning" ? "warning" : "error"}});
+    nlohmann::json record{{"type", "box"}, {"caption", caption}, {"text", text},
+                          {"icon", caption == "Warning" ? "warning" : "error"}};
+    if (!hint.empty()) record["hint"] = hint;
+    Record(std::move(record));
   } else {
     err_ << caption << ": " << text << std::endl;
+    if (!hint.empty()) err_ << "  hint: " << hint << std::endl;
   }
 }
 

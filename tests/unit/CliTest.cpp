@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/Explanations.h"
 #include "cli/Cli.h"
 #include "cli/MacList.h"
 #include "core/PathText.h"
@@ -200,6 +201,19 @@ TEST_F(CliTest, AFailedGetVersionEndsWithStatusOneAndJsonRecords) {
   EXPECT_EQ(records[3]["verdict"], "failed");
   EXPECT_EQ(records[3]["decided_by"], "Err: Can't get target's version.");
   EXPECT_EQ(ReadCsv(ReadFile(Jobs())).at(1).at(10), "failed");
+
+  // Each error carries the catalogue's remedy: in the record, and on standard error right
+  // after the line or box in text mode, while standard output keeps the log pane's lines.
+  const std::string lineHint(RemedyFor("Err: Can't get target's version.", LogLine));
+  const std::string boxHint(RemedyFor("Can't get target's version", "Error"));
+  ASSERT_FALSE(lineHint.empty());
+  ASSERT_FALSE(boxHint.empty());
+  EXPECT_EQ(records[1]["hint"], lineHint);
+  EXPECT_EQ(records[2]["hint"], boxHint);
+  EXPECT_EQ(Run({"version", "--interface", "1", "--mac", "02-A7-3C-00-00-01"}), ExitFailed);
+  EXPECT_EQ(out.find("hint:"), std::string::npos) << out;
+  EXPECT_NE(out.find("Err: Can't get target's version.\n"), std::string::npos) << out;
+  EXPECT_EQ(err, "  hint: " + lineHint + "\nError: Can't get target's version\n  hint: " + boxHint + "\n");
 }
 
 TEST_F(CliTest, AnUnwritableReportsFolderWarnsAndKeepsTheVerdict) {
