@@ -12,7 +12,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libpcap-dev libdbus-1-dev nlohmann-json3-dev
+  libpcap-dev libdbus-1-dev nlohmann-json3-dev libcli11-dev
   xvfb xauth imagemagick fonts-liberation fonts-dejavu-core
 )
 

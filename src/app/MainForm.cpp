@@ -185,14 +185,16 @@ void TMainForm::ExitBtnClick() { close(); }
 void TMainForm::VersionBtnClick() {
   RunCommand([this] {
     if (!ReadUpgradeTarget(*ctx_, ui_->IFSelectUpgrade->currentIndex(), UpgradeFieldTexts())) return;
-    GetVersion(*ctx_, upgradeLog_.get());
+    JobRun job(jobs_, *ctx_, "Get Version", UpgradeInterfaceText(), upgradeLog_.get());
+    ShowJobWarning(job.Finish(GetVersion(*ctx_, &job)));
   });
 }
 
 void TMainForm::DownloadBtnClick() {
   RunCommand([this] {
     if (!ReadUpgradeTarget(*ctx_, ui_->IFSelectUpgrade->currentIndex(), UpgradeFieldTexts())) return;
-    DownloadFirmware(*ctx_, upgradeLog_.get());
+    JobRun job(jobs_, *ctx_, "Download", UpgradeInterfaceText(), upgradeLog_.get());
+    ShowJobWarning(job.Finish(DownloadFirmware(*ctx_, &job)));
   });
 }
 
@@ -227,6 +229,17 @@ void TMainForm::DiagBtnClick() {
                                 QLocale().decimalPoint().toStdString(), diagLog_.get(), show);
     if (shown) show(*shown);
   });
+}
+
+std::string TMainForm::UpgradeInterfaceText() const {
+  const int row = ui_->IFSelectUpgrade->currentIndex();
+  return row >= 0 && static_cast<std::size_t>(row) < ctx_->Interfaces.size()
+             ? ctx_->Interfaces[static_cast<std::size_t>(row)].Description
+             : std::string();
+}
+
+void TMainForm::ShowJobWarning(const std::optional<std::string>& warning) {
+  if (warning) ctx_->ui.ShowMessage(*warning, "Warning", BoxIcon::Warning);
 }
 
 void TMainForm::ShowMac(const std::array<QLineEdit*, 6>& fields, const Mac& mac) {

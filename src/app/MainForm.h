@@ -11,11 +11,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/HandlerGuard.h"
 #include "app/QtLogPane.h"
 #include "app/QtUi.h"
 #include "core/AppContext.h"
+#include "jobs/JobRun.h"
 #include "net/NetworkPort.h"
 
 class QComboBox;
@@ -73,6 +76,10 @@ class TMainForm : public QMainWindow {
   void DiagBtnClick();
   // Writes a MAC into its six fields, two upper-case hex digits each.
   static void ShowMac(const std::array<QLineEdit*, 6>& fields, const Mac& mac);
+  // The Upgrade tab's interface as the list shows it, for the job record.
+  std::string UpgradeInterfaceText() const;
+  // A job record that could not be written: said once, in a warning box.
+  void ShowJobWarning(const std::optional<std::string>& warning);
 
   // The texts of a tab's MAC fields in reading order.
   std::array<std::string, 6> UpgradeFieldTexts() const;
@@ -119,6 +126,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<AppContext> ctx_;
   std::unique_ptr<QtLogPane> upgradeLog_;
   std::unique_ptr<QtLogPane> diagLog_;
+  JobLog jobs_{FrontEnd::Window};  // Get Version and Download records, this run
   QTimer* timer1_ = nullptr;
   QLabel* exitNotice_ = nullptr;
 

@@ -46,13 +46,25 @@ bool QueryVersion(AppContext& ctx, const std::string& macText, LogPane* logPane)
   return QueryDeviceInfo(ctx, macText, logPane);
 }
 
-void GetVersion(AppContext& ctx, LogPane* logPane) {
-  if (!QueryVersion(ctx, MacHyphenText(ctx.UpgradeMac), logPane)) {
-    ShowError(ctx.ui, "Can't get target's version");
-    return;
+CommandOutcome GetVersion(AppContext& ctx, LogPane* logPane) {
+  CommandOutcome outcome;
+  const bool answered = QueryVersion(ctx, MacHyphenText(ctx.UpgradeMac), logPane);
+  // The query empties VersionText first, so a usable one was read just now; the device
+  // information was then asked for as well.
+  const std::string& version = ctx.TargetInfo.VersionText;
+  if (!version.empty() && version.find("ERROR") == std::string::npos) {
+    outcome.version = version;
+    outcome.deviceInfo = ctx.TargetInfo.DeviceInfo;
   }
-  ctx.ui.ShowMessage("Current Version is " + FormatVersionText(ctx.TargetInfo.VersionText, ctx.TargetInfo),
-                     "Success", BoxIcon::None);
+  if (!answered) {
+    outcome.boxText = "Can't get target's version";
+    ShowError(ctx.ui, outcome.boxText);
+    return outcome;
+  }
+  outcome.verdict = Verdict::Ok;
+  outcome.boxText = "Current Version is " + FormatVersionText(version, ctx.TargetInfo);
+  ctx.ui.ShowMessage(outcome.boxText, "Success", BoxIcon::None);
+  return outcome;
 }
 
 }  // namespace quillex

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/AppContext.h"
+#include "core/CommandOutcome.h"
 
 namespace quillex {
 
@@ -14,7 +15,8 @@ bool QueryVersion(AppContext& ctx, const std::string& macText, LogPane* logPane)
 
 // The Get Version command once the Upgrade tab's fields have been read: queries
 // UpgradeMac and shows "Current Version is ..." (caption "Success") or
-// "Can't get target's version".
-void GetVersion(AppContext& ctx, LogPane* logPane);
+// "Can't get target's version". The outcome carries the version and device information
+// read, also when only the version was.
+CommandOutcome GetVersion(AppContext& ctx, LogPane* logPane);
 
 }  // namespace quillex

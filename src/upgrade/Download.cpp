@@ -10,13 +10,21 @@
 
 namespace quillex {
 
-void DownloadFirmware(AppContext& ctx, LogPane* logPane) {
-  if (!CheckHardwareConfig(ctx, MacHyphenText(ctx.UpgradeMac), logPane)) {
-    ShowError(ctx.ui, "HW doesn't match, upgrade failed.");
-    return;
+CommandOutcome DownloadFirmware(AppContext& ctx, LogPane* logPane) {
+  CommandOutcome outcome;
+  const HardwareCheck check = CheckHardware(ctx, MacHyphenText(ctx.UpgradeMac), logPane);
+  if (check != HardwareCheck::Unreadable) outcome.deviceInfo = ctx.TargetInfo.DeviceInfo;
+  if (check == HardwareCheck::Refused || check == HardwareCheck::Unreadable) {
+    outcome.verdict = check == HardwareCheck::Refused ? Verdict::Refused : Verdict::Failed;
+    outcome.boxText = "HW doesn't match, upgrade failed.";
+    ShowError(ctx.ui, outcome.boxText);
+    return outcome;
   }
-  if (!PrepareParamFiles(ctx)) return;
+  if (!PrepareParamFiles(ctx)) return outcome;  // it has shown its own box
 
+  // Nothing reads VersionText before the version query rewrites it; emptied here, it
+  // tells afterwards whether the target was asked during this upgrade.
+  ctx.TargetInfo.VersionText.clear();
   bool upgraded = false;
   {
     const PlainParamGuard plainFileRemover(ctx);
@@ -24,12 +32,19 @@ void DownloadFirmware(AppContext& ctx, LogPane* logPane) {
   }
 
   const std::string& version = ctx.TargetInfo.VersionText;
-  if (upgraded && version == BuildFirmwareId) {
-    ctx.ui.ShowMessage("Upgrade complete. Current Version is " + FormatVersionText(version, ctx.TargetInfo),
-                       "Success", BoxIcon::None);
-  } else {
-    ctx.ui.ShowMessage("Upgrade Fail", "Fail", BoxIcon::Error);
+  if (!version.empty() && version.find("ERROR") == std::string::npos) {
+    outcome.version = version;
+    outcome.deviceInfo = ctx.TargetInfo.DeviceInfo;
   }
+  if (upgraded && version == BuildFirmwareId) {
+    outcome.verdict = Verdict::Ok;
+    outcome.boxText = "Upgrade complete. Current Version is " + FormatVersionText(version, ctx.TargetInfo);
+    ctx.ui.ShowMessage(outcome.boxText, "Success", BoxIcon::None);
+  } else {
+    outcome.boxText = "Upgrade Fail";
+    ctx.ui.ShowMessage(outcome.boxText, "Fail", BoxIcon::Error);
+  }
+  return outcome;
 }
 
 }  // namespace quillex

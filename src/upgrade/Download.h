@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/AppContext.h"
+#include "core/CommandOutcome.h"
 
 namespace quillex {
 
@@ -9,6 +10,7 @@ namespace quillex {
 // UpgradeMac): hardware check, plain parameter file, upgrade, and the verdict in a box.
 // Success only when the target then reports exactly BuildFirmwareId. The plain
 // parameter file is gone afterwards on every path that wrote it, exceptions included.
-void DownloadFirmware(AppContext& ctx, LogPane* logPane);
+// Refused when the user said No to a hardware mismatch.
+CommandOutcome DownloadFirmware(AppContext& ctx, LogPane* logPane);
 
 }  // namespace quillex

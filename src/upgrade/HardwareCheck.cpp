@@ -70,27 +70,33 @@ std::string ComposeHardwareConfig(std::string_view value) {
   return words[0] + "_" + words[1] + "_" + words[2];
 }
 
-bool CheckHardwareConfig(AppContext& ctx, const std::string& macText, LogPane* logPane) {
+HardwareCheck CheckHardware(AppContext& ctx, const std::string& macText, LogPane* logPane) {
   const BatchToolRun run = RunBatchTool(ctx, DeviceInfoTool, " " + ctx.CurrentIp + " " + macText);
   if (run.outcome == BatchOutcome::KernelNotEntered) {
     Log(logPane, "Err: Can't change dir to " + PathText(ctx.KernelDir()));
-    return false;
+    return HardwareCheck::Unreadable;
   }
   const auto line = run.outcome == BatchOutcome::Ran && run.exitCode >= 0 ? ReadDeviceInfoLine(run.resultFile)
                                                                          : std::nullopt;
   if (!line) {
     Log(logPane, "Err: Can't get target's devinf.");
-    return false;
+    return HardwareCheck::Unreadable;
   }
   // An empty answer is kept as such: the configuration is then unknown and the user is
   // asked, rather than judging by what an earlier query of another target left here.
   ctx.TargetInfo.DeviceInfo = *line;
 
   const std::string targetConfig = ComposeHardwareConfig(HardwareConfigValue(ctx.TargetInfo.DeviceInfo));
-  if (EqualIgnoringCase(targetConfig, BuildHwConfig)) return true;
-  return ctx.ui.AskYesNo("Download the new firmware with hardware configuration = " + std::string(BuildHwConfig) +
+  if (EqualIgnoringCase(targetConfig, BuildHwConfig)) return HardwareCheck::Match;
+  const bool accepted = ctx.ui.AskYesNo("Download the new firmware with hardware configuration = " + std::string(BuildHwConfig) +
                              " into the target which hardware configuration =" + targetConfig + " ?",
                          "Warning: hardware configuration doesn't match");
+  return accepted ? HardwareCheck::Accepted : HardwareCheck::Refused;
+}
+
+bool CheckHardwareConfig(AppContext& ctx, const std::string& macText, LogPane* logPane) {
+  const HardwareCheck check = CheckHardware(ctx, macText, logPane);
+  return check == HardwareCheck::Match || check == HardwareCheck::Accepted;
 }
 
 }  // namespace quillex

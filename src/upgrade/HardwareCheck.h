@@ -20,12 +20,22 @@ std::string HardwareConfigValue(std::string_view deviceInfo);
 // word longer than its width (19, 11, 11 characters) is cut to it.
 std::string ComposeHardwareConfig(std::string_view value);
 
+enum class HardwareCheck {
+  Match,
+  Accepted,    // a mismatch the user agreed to
+  Refused,     // a mismatch the user said No to
+  Unreadable,  // get_devinf.bat did not run, failed or left no result
+};
+
 // Runs get_devinf.bat for `macText` over CurrentIp, keeps the first line of its result
 // in TargetInfo.DeviceInfo and compares the configuration in it with BuildHwConfig,
-// ignoring letter case. On a mismatch it asks the user whether to go on. False when the
-// user said No or the configuration could not be read (no box of its own then). A
-// configuration that could not be read is said so in `logPane`, if given: the box that
-// follows speaks of a mismatch, which would send a technician after the wrong fault.
+// ignoring letter case. On a mismatch it asks the user whether to go on. Shows no box
+// of its own. A configuration that could not be read is said so in `logPane`, if given:
+// the box that follows speaks of a mismatch, which would send a technician after the
+// wrong fault.
+HardwareCheck CheckHardware(AppContext& ctx, const std::string& macText, LogPane* logPane = nullptr);
+
+// CheckHardware as a yes or no: true when the Download may go on.
 bool CheckHardwareConfig(AppContext& ctx, const std::string& macText, LogPane* logPane = nullptr);
 
 }  // namespace quillex

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "DemoFolder.h"
+#include "support/CsvReader.h"
 #include "app/MainForm.h"
 #include "app/StartFolder.h"
 #include "app/ToolOutputView.h"
@@ -34,6 +35,8 @@ class DemoWindow {
   DemoWindow() {
     watcher.onBox = [this](QMessageBox& box) { Grab(&box, QStringLiteral(".box%1.png").arg(watcher.boxes.size())); };
   }
+
+  void ClickGetVersion() { quillex::test::StartedWindow::Press(form.Form().VersionBtn); }
 
   void ClickDownload() {
     quillex::test::StartedWindow::Press(form.Form().DownloadBtn);  // returns once the whole command has run
@@ -173,6 +176,43 @@ class DownloadWindowTest : public QObject {
     QVERIFY(!fs::exists(window.demo.path() / "Tool" / "prm_Quillex5.dat"));
     QVERIFY(fs::exists(window.demo.path() / "Tool" / "prm_Quillex5.inf"));
     QVERIFY(!fs::exists(window.demo.path() / "Kernel" / "get_devinf.tmp"));
+  }
+
+  // Get Version, then Download of the same target: two records, the second knowing the
+  // version the first one read.
+  void jobRecordsOfTheWindow() {
+    DemoWindow window;
+    window.ClickGetVersion();
+    window.ClickDownload();
+
+    const auto rows =
+        quillex::test::ReadCsv(quillex::test::ReadFile(window.demo.path() / "Reports" / "jobs.csv"));
+    QCOMPARE(rows.size(), std::size_t{3});
+    const std::string old = "1.7.1 Mar 30 2006 06:31:26";
+    const std::string current = "TQ5481 1.7.5 Jan  9 2007 11:58:56";
+    using Row = quillex::test::CsvRow;
+    QCOMPARE(Row(rows[1].begin() + 2, rows[1].begin() + 11),
+             (Row{"window", "Get Version", window.form.Context().Interfaces[0].Description, "192.0.2.2",
+                  "02-A7-3C-00-00-00", "", old,
+                  "dev=Quillex5 mac=02:A7:3C:00:00:00 hw=Phone 4-20 #1.0 pin=4 lines=1 role=master", "ok"}));
+    QCOMPARE(Row(rows[2].begin() + 2, rows[2].end()),
+             (Row{"window", "Download", window.form.Context().Interfaces[0].Description, "192.0.2.2",
+                  "02-A7-3C-00-00-00", old, current,
+                  "dev=Quillex5 mac=02:A7:3C:00:00:00 hw=Phone 4-20 #1.0 pin=4 lines=1 role=master", "ok",
+                  "Upgrade complete. Current Version is " + current}));
+  }
+
+  void unwritableReportsFolderIsSaidOnce() {
+    DemoWindow window;
+    quillex::test::WriteFile(window.demo.path() / "Reports", "not a folder");
+    window.ClickGetVersion();
+    window.ClickGetVersion();
+
+    const QStringList boxes = window.Boxes();
+    QCOMPARE(boxes.size(), 3);
+    QVERIFY2(boxes[0].startsWith(QStringLiteral("Success: Current Version is ")), qPrintable(boxes[0]));
+    QVERIFY2(boxes[1].startsWith(QStringLiteral("Warning: Can't write the job record to ")), qPrintable(boxes[1]));
+    QVERIFY2(boxes[2].startsWith(QStringLiteral("Success: Current Version is ")), qPrintable(boxes[2]));
   }
 };
 

@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/files.h"
+#include "platform/win32/Utf16.h"
 
 namespace quillex::platform {
 
@@ -30,6 +33,44 @@ bool CanEnterDirectory(const std::filesystem::path& path) {
   if (folder == INVALID_HANDLE_VALUE) return false;
   ::CloseHandle(folder);
   return true;
+}
+
+std::optional<PlatformFailure> AppendWhole(const std::filesystem::path& path, std::string_view prefixWhenEmpty,
+                                           std::string_view bytes) {
+  const auto failure = [](DWORD code) {
+    return PlatformFailure{code == ERROR_ACCESS_DENIED ? FailureKind::PermissionDenied : FailureKind::SystemError,
+                           win32::SystemErrorText(code)};
+  };
+  // Append-only access makes every write land at the end, also with another writer.
+  HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+  if (file == INVALID_HANDLE_VALUE) return failure(::GetLastError());
+  std::optional<PlatformFailure> result;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file, &size)) {
+    result = failure(::GetLastError());
+  } else {
+    std::string text;
+    if (size.QuadPart == 0) text = prefixWhenEmpty;
+    text += bytes;
+    DWORD written = 0;
+    const BOOL ok = ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    if (!ok || written != text.size()) {
+      result = failure(ok ? ERROR_DISK_FULL : ::GetLastError());
+      if (written > 0) {
+        // Append-only handles cannot move the end back; a second handle can.
+        HANDLE again = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (again != INVALID_HANDLE_VALUE) {
+          if (::SetFilePointerEx(again, size, nullptr, FILE_BEGIN)) ::SetEndOfFile(again);
+          ::CloseHandle(again);
+        }
+      }
+    }
+  }
+  ::CloseHandle(file);
+  return result;
 }
 
 }  // namespace quillex::platform

@@ -1,0 +1,494 @@
+#include "cli/Cli.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/ConsoleUi.h"
+#include "cli/MacList.h"
+#include "core/AppContext.h"
+#include "core/BuildInfo.h"
+#include "core/MacFields.h"
+#include "core/PathText.h"
+#include "diag/Diagnose.h"
+#include "diag/MacQuery.h"
+#include "diag/StationQuery.h"
+#include "jobs/JobRun.h"
+#include "net/InterfaceList.h"
+#include "net/InterfaceStatus.h"
+#include "platform/adapter_table.h"
+#include "target/VersionQuery.h"
+#include "upgrade/Download.h"
+
+namespace quillex::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const ExitStatusHelp =
+    "Exit status:\n"
+    "  0  every target succeeded\n"
+    "  1  a command failed (for a fleet: at least one target failed)\n"
+    "  2  usage error (the message names the bad argument)\n"
+    "  3  the interface is not ready or has no address\n";
+
+struct Options {
+  std::string folder = ".";
+  bool json = false;
+  std::string interfaceText;
+  std::vector<std::string> macTexts;
+  std::string macsFile;
+  bool yes = false;
+  bool stopOnFailure = false;
+  std::string remoteText;
+  std::string pe = "255";
+};
+
+// A mistake in the command line: said on standard error, with the way to the help.
+struct UsageError {
+  std::string message;
+};
+
+int Usage(std::ostream& err, const std::string& message) {
+  err << "quillex-cli: " << message << "\nRun 'quillex-cli --help' for the commands and options." << std::endl;
+  return ExitUsage;
+}
+
+std::string Lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+std::array<std::string, 6> FieldTexts(const Mac& mac) {
+  std::array<std::string, 6> fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = HexByteText(mac.bytes[i]);
+  return fields;
+}
+
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", seconds);
+  return text;
+}
+
+// The context of one command: the utility's folder, the console, the interface list.
+class Session {
+ public:
+  Session(const Options& options, std::ostream& out, std::ostream& err, NetworkPort& network)
+      : options_(options),
+        err_(err),
+        console_(out, err, options.json, options.yes),
+        ctx_(console_, fs::absolute(PathFromText(options.folder))) {
+    ctx_.network = &network;
+  }
+
+  ConsoleUi& console() { return console_; }
+  AppContext& ctx() { return ctx_; }
+
+  // Lists the interfaces; false (after the box) when they cannot be listed.
+  bool ListInterfaces() {
+    const auto items = FillInterfaceList(ctx_);
+    if (!items) return false;
+    items_ = *items;
+    return true;
+  }
+  const std::vector<std::string>& items() const { return items_; }
+
+  // The row --interface names: its number in the list, or the interface's name (the
+  // capture name, the adapter name within it, or the text the list shows).
+  std::optional<int> FindInterface(const std::string& wanted) const {
+    if (AllDigits(wanted)) {
+      const std::size_t number = wanted.size() > 3 ? 0 : std::stoul(wanted);
+      if (number >= 1 && number <= items_.size()) return static_cast<int>(number - 1);
+      return std::nullopt;
+    }
+    for (std::size_t row = 0; row < items_.size(); ++row) {
+      const InterfaceEntry& entry = ctx_.Interfaces[row];
+      const auto adapter = platform::AdapterNameFromNpfName(entry.DeviceName);
+      if (entry.DeviceName == wanted || (adapter && *adapter == wanted) ||
+          Lowered(entry.Description) == Lowered(wanted)) {
+        return static_cast<int>(row);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The interface of --interface, listed and ready; otherwise the exit status to end
+  // with, after saying why.
+  std::variant<int, ExitStatus> ReadyInterface() {
+    if (!ListInterfaces()) return ExitNotReady;
+    const auto row = FindInterface(options_.interfaceText);
+    if (!row) {
+      Usage(err_, "--interface: no interface '" + options_.interfaceText +
+                      "' (give a number or a name that 'quillex-cli interfaces' lists)");
+      return ExitUsage;
+    }
+    const InterfaceStatus status = ShowInterfaceStatus(ctx_, *row);
+    if (!status.ready) {
+      const std::string why = status.panel ? status.panel->caption : " no adapter stands for it";
+      console_.ReportError("Error", "Interface " + InterfaceText(*row) + " is not ready:" + why);
+      return ExitNotReady;
+    }
+    return *row;
+  }
+
+  std::string InterfaceText(int row) const { return ctx_.Interfaces[static_cast<std::size_t>(row)].Description; }
+
+ private:
+  const Options& options_;
+  std::ostream& err_;
+  ConsoleUi console_;
+  AppContext ctx_;
+  std::vector<std::string> items_;
+};
+
+int RunInterfaces(Session& session) {
+  ConsoleUi& console = session.console();
+  console.SetJob("interfaces", "");
+  if (!session.ListInterfaces()) return ExitFailed;
+  for (std::size_t row = 0; row < session.items().size(); ++row) {
+    const InterfaceStatus status = ShowInterfaceStatus(session.ctx(), static_cast<int>(row));
+    const InterfaceEntry& entry = session.ctx().Interfaces[row];
+    const std::string caption = status.panel ? status.panel->caption : " (no adapter)";
+    console.Line(session.items()[row] + "  " + caption);
+    console.Record({{"type", "interface"},
+                    {"number", row + 1},
+                    {"name", entry.DeviceName},
+                    {"text", entry.Description},
+                    {"status", caption},
+                    {"ready", status.ready},
+                    {"address", status.ready ? entry.IpText : ""}});
+  }
+  if (session.items().empty()) console.Line("No interfaces.");
+  return ExitOk;
+}
+
+struct FleetRow {
+  std::string target;
+  std::string before;
+  std::string after;
+  std::string verdict;
+  std::string seconds;
+};
+
+void PrintSummary(ConsoleUi& console, const std::vector<FleetRow>& rows) {
+  const FleetRow heading{"Target", "Version before", "Version after", "Verdict", "Seconds"};
+  std::array<std::size_t, 4> widths{heading.target.size(), heading.before.size(), heading.after.size(),
+                                    heading.verdict.size()};
+  for (const FleetRow& row : rows) {
+    widths[0] = std::max(widths[0], row.target.size());
+    widths[1] = std::max(widths[1], row.before.size());
+    widths[2] = std::max(widths[2], row.after.size());
+    widths[3] = std::max(widths[3], row.verdict.size());
+  }
+  const auto pad = [](const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); };
+  const auto print = [&](const FleetRow& row) {
+    console.Line(pad(row.target, widths[0]) + "  " + pad(row.before, widths[1]) + "  " + pad(row.after, widths[2]) +
+                 "  " + pad(row.verdict, widths[3]) + "  " + row.seconds);
+  };
+  console.Line("");
+  print(heading);
+  for (const FleetRow& row : rows) print(row);
+}
+
+int RunDownload(Session& session, const std::vector<Mac>& targets, const Options& options) {
+  ConsoleUi& console = session.console();
+  console.SetJob("download", "");
+  const auto ready = session.ReadyInterface();
+  if (const auto* status = std::get_if<ExitStatus>(&ready)) return *status;
+  const int row = std::get<int>(ready);
+  AppContext& ctx = session.ctx();
+  JobLog jobs(FrontEnd::CommandLine);
+
+  std::vector<FleetRow> rows;
+  bool anyFailed = false;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const std::string macText = MacHyphenText(targets[i]);
+    if (anyFailed && options.stopOnFailure) {
+      rows.push_back({macText, "", "", "skipped", ""});
+      console.SetJob("download", macText);
+      console.Record({{"type", "result"}, {"verdict", "skipped"}});
+      continue;
+    }
+    console.SetJob("download", macText);
+    if (!ReadUpgradeTarget(ctx, row, FieldTexts(targets[i]))) {
+      anyFailed = true;
+      rows.push_back({macText, "", "", "failed", ""});
+      continue;
+    }
+    JobRun job(jobs, ctx, "Download", session.InterfaceText(row), &console);
+    // The window's Download asks for no version first; here the record and the summary
+    // need one, so the version query runs once before each upgrade.
+    std::optional<std::string> before;
+    if (QueryVersion(ctx, macText, &console)) before = ctx.TargetInfo.VersionText;
+    job.SetVersionBefore(before);
+    const CommandOutcome outcome = DownloadFirmware(ctx, &job);
+    if (const auto warning = job.Finish(outcome)) console.ReportError("Warning", *warning);
+
+    const JobRecord& record = job.record();
+    const std::string verdict(VerdictWord(outcome.verdict));
+    anyFailed = anyFailed || outcome.verdict != Verdict::Ok;
+    rows.push_back({macText, record.versionBefore, record.versionAfter, verdict, SecondsText(record.seconds)});
+    console.Record({{"type", "result"},
+                    {"verdict", verdict},
+                    {"version_before", record.versionBefore},
+                    {"version_after", record.versionAfter},
+                    {"device_info", record.deviceInfo},
+                    {"decided_by", record.decidedBy},
+                    {"interface", record.interfaceName},
+                    {"pc_address", record.pcAddress},
+                    {"seconds", record.seconds}});
+  }
+
+  console.SetJob("download", "");
+  PrintSummary(console, rows);
+  nlohmann::json summary = nlohmann::json::array();
+  for (const FleetRow& done : rows) {
+    summary.push_back({{"target", done.target}, {"version_before", done.before}, {"version_after", done.after},
+                       {"verdict", done.verdict}, {"seconds", done.seconds}});
+  }
+  console.Record({{"type", "summary"}, {"targets", summary}});
+  return anyFailed ? ExitFailed : ExitOk;
+}
+
+int RunVersion(Session& session, const Mac& target) {
+  ConsoleUi& console = session.console();
+  const std::string macText = MacHyphenText(target);
+  console.SetJob("version", macText);
+  const auto ready = session.ReadyInterface();
+  if (const auto* status = std::get_if<ExitStatus>(&ready)) return *status;
+  const int row = std::get<int>(ready);
+  AppContext& ctx = session.ctx();
+  if (!ReadUpgradeTarget(ctx, row, FieldTexts(target))) return ExitNotReady;
+
+  JobLog jobs(FrontEnd::CommandLine);
+  JobRun job(jobs, ctx, "Get Version", session.InterfaceText(row), &console);
+  const CommandOutcome outcome = GetVersion(ctx, &job);
+  if (const auto warning = job.Finish(outcome)) console.ReportError("Warning", *warning);
+  const JobRecord& record = job.record();
+  console.Record({{"type", "result"},
+                  {"verdict", VerdictWord(outcome.verdict)},
+                  {"version", record.versionAfter},
+                  {"device_info", record.deviceInfo},
+                  {"decided_by", record.decidedBy},
+                  {"interface", record.interfaceName},
+                  {"pc_address", record.pcAddress},
+                  {"seconds", record.seconds}});
+  return outcome.verdict == Verdict::Ok ? ExitOk : ExitFailed;
+}
+
+int RunQueryMac(Session& session) {
+  ConsoleUi& console = session.console();
+  console.SetJob("query-mac", "");
+  const auto ready = session.ReadyInterface();
+  if (const auto* status = std::get_if<ExitStatus>(&ready)) return *status;
+  AppContext& ctx = session.ctx();
+  // The window reads its MAC fields first; what they hold is replaced by the answer.
+  if (!ReadUpgradeTarget(ctx, std::get<int>(ready), FieldTexts(ctx.UpgradeMac))) return ExitNotReady;
+  const Mac found = UpgradeMacQuery(ctx, &console);
+  const bool ok = !console.errorShown();
+  console.Record({{"type", "result"}, {"verdict", ok ? "ok" : "failed"}, {"mac", ok ? MacHyphenText(found) : ""}});
+  return ok ? ExitOk : ExitFailed;
+}
+
+int RunStations(Session& session, const Mac& local) {
+  ConsoleUi& console = session.console();
+  console.SetJob("stations", MacHyphenText(local));
+  const auto ready = session.ReadyInterface();
+  if (const auto* status = std::get_if<ExitStatus>(&ready)) return *status;
+  AppContext& ctx = session.ctx();
+  std::array<std::string, 12> fields;
+  const auto localFields = FieldTexts(local);
+  const auto remoteFields = FieldTexts(Mac{});
+  std::copy(localFields.begin(), localFields.end(), fields.begin());
+  std::copy(remoteFields.begin(), remoteFields.end(), fields.begin() + 6);
+  if (!ReadDiagTargets(ctx, std::get<int>(ready), fields)) return ExitNotReady;
+
+  const DiagTargets found = DiagMacQuery(ctx);
+  const bool ok = !console.errorShown();
+  const auto& candidates = console.offeredCandidates();
+  if (ok) {
+    console.Line("A target (local): " + MacHyphenText(found.local));
+    if (candidates.empty()) {
+      console.Line("B target (remote): " + MacHyphenText(found.remote));
+    } else {
+      console.Line("B targets (remote), none chosen; give one as --remote to diagnose:");
+      for (const std::string& candidate : candidates) console.Line("  " + candidate);
+    }
+  }
+  nlohmann::json record{{"type", "result"}, {"verdict", ok ? "ok" : "failed"}};
+  if (ok) {
+    record["local"] = MacHyphenText(found.local);
+    record["remote"] = candidates.empty() ? MacHyphenText(found.remote) : "";
+    record["candidates"] = candidates;
+  }
+  console.Record(record);
+  return ok ? ExitOk : ExitFailed;
+}
+
+int RunDiagnose(Session& session, const Mac& local, const Mac& remote, const std::string& pe) {
+  ConsoleUi& console = session.console();
+  console.SetJob("diagnose", MacHyphenText(local));
+  const auto ready = session.ReadyInterface();
+  if (const auto* status = std::get_if<ExitStatus>(&ready)) return *status;
+  AppContext& ctx = session.ctx();
+  std::array<std::string, 12> fields;
+  const auto localFields = FieldTexts(local);
+  const auto remoteFields = FieldTexts(remote);
+  std::copy(localFields.begin(), localFields.end(), fields.begin());
+  std::copy(remoteFields.begin(), remoteFields.end(), fields.begin() + 6);
+  if (!ReadDiagTargets(ctx, std::get<int>(ready), fields)) return ExitNotReady;
+
+  const auto shown = Diagnose(ctx, pe, ".", &console);
+  const bool ok = !console.errorShown();
+  if (shown) {
+    console.Line("SNR: " + shown->snr);
+    console.Line("PER: " + shown->per);
+    console.Line("PE: " + shown->pe);
+  }
+  nlohmann::json record{{"type", "result"}, {"verdict", ok ? "ok" : "failed"}, {"remote", MacHyphenText(remote)}};
+  if (shown) {
+    record["snr"] = shown->snr;
+    record["per"] = shown->per;
+    record["pe"] = shown->pe;
+  }
+  console.Record(record);
+  return ok ? ExitOk : ExitFailed;
+}
+
+// The MAC an option names, or the usage error that names the option.
+std::variant<Mac, UsageError> MacOption(const std::string& option, const std::string& text) {
+  if (const auto mac = ParseMacText(text)) return *mac;
+  return UsageError{option + ": '" + text + "' is not a MAC address (write it 02-A7-3C-00-00-01 or 02:a7:3c:00:00:01)"};
+}
+
+std::variant<std::vector<Mac>, UsageError> FleetTargets(const Options& options) {
+  std::vector<Mac> targets;
+  for (const std::string& text : options.macTexts) {
+    auto mac = MacOption("--mac", text);
+    if (auto* problem = std::get_if<UsageError>(&mac)) return *problem;
+    targets.push_back(std::get<Mac>(mac));
+  }
+  if (!options.macsFile.empty()) {
+    std::ifstream file(PathFromText(options.macsFile), std::ios::binary);
+    if (!file) return UsageError{"--macs: can't read '" + options.macsFile + "'"};
+    std::ostringstream text;
+    text << file.rdbuf();
+    auto list = ParseMacList(text.str());
+    if (auto* problem = std::get_if<MacListProblem>(&list)) {
+      return UsageError{"--macs: " + options.macsFile + " line " + std::to_string(problem->lineNumber) + ": '" +
+                        problem->line + "' is not a MAC address"};
+    }
+    targets = std::get<std::vector<Mac>>(list);
+    if (targets.empty()) return UsageError{"--macs: " + options.macsFile + " lists no MAC address"};
+  }
+  if (targets.empty()) return UsageError{"download: give the targets with --mac or --macs"};
+  return targets;
+}
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, NetworkPort& network) {
+  Options options;
+  CLI::App app{std::string(ProgramTitle) + ", command line: the window's commands for scripts and fleets.",
+               "quillex-cli"};
+  app.set_version_flag("--version", "quillex-cli " + std::string(ProgramVersion));
+  app.require_subcommand(0, 1);
+  app.fallthrough();
+  app.footer(ExitStatusHelp);
+  app.add_option("--folder", options.folder, "The folder that holds Kernel and Tool (default: the current one)")
+      ->check(CLI::ExistingDirectory);
+  app.add_flag("--json", options.json, "One JSON object per line on standard output instead of text");
+
+  const auto addInterface = [&](CLI::App* command) {
+    command->add_option("--interface", options.interfaceText, "The PC interface: its name or its number in the list")
+        ->required();
+  };
+  const auto addMac = [&](CLI::App* command, const char* help) {
+    return command->add_option("--mac", options.macTexts, help)->expected(1);
+  };
+
+  CLI::App* interfaces = app.add_subcommand("interfaces", "The interface list with each one's status");
+  CLI::App* version = app.add_subcommand("version", "Get Version: the target's firmware version");
+  addInterface(version);
+  addMac(version, "The target, 02-A7-3C-00-00-01 or 02:a7:3c:00:00:01")->required();
+  CLI::App* download = app.add_subcommand("download", "Download: upgrade the targets one after the other");
+  addInterface(download);
+  CLI::Option* macs = download->add_option("--mac", options.macTexts, "A target (repeat for more)");
+  CLI::Option* macsFile =
+      download->add_option("--macs", options.macsFile, "A file of targets: one MAC a line, # comments");
+  macs->excludes(macsFile);
+  download->add_flag("--yes", options.yes, "Answer Yes when a target's hardware configuration does not match");
+  download->add_flag("--stop-on-failure", options.stopOnFailure, "Upgrade no further target after a failure");
+  CLI::App* queryMac = app.add_subcommand("query-mac", "query: the MAC of the target wired to the interface");
+  addInterface(queryMac);
+  CLI::App* stations = app.add_subcommand("stations", "The A target's MAC and the remote stations it sees");
+  addInterface(stations);
+  addMac(stations, "The A target as the Diagnostic tab holds it (the query replaces it)");
+  CLI::App* diagnose = app.add_subcommand("diagnose", "Diagnose: the line between an A and a B target");
+  addInterface(diagnose);
+  addMac(diagnose, "The A target (local)")->required();
+  diagnose->add_option("--remote", options.remoteText, "The B target (remote)")->required();
+  diagnose->add_option("--pe", options.pe, "The payload-encoding setting")->capture_default_str();
+
+  // Extras are collected rather than refused, so that a mistyped command is named as
+  // such instead of being reported as a missing one.
+  app.allow_extras();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) return app.exit(error, out, err);  // --help, --version
+    return Usage(err, error.what());
+  }
+  const std::vector<std::string> extras = app.remaining();
+  if (!extras.empty()) {
+    if (app.get_subcommands().empty() && !extras.front().starts_with("-")) {
+      return Usage(err, "'" + extras.front() +
+                            "' is not a command (interfaces, version, download, query-mac, stations, diagnose)");
+    }
+    return Usage(err, "'" + extras.front() + "' is not an option of this command");
+  }
+  if (app.get_subcommands().empty()) {
+    return Usage(err, "give a command: interfaces, version, download, query-mac, stations or diagnose");
+  }
+
+  Session session(options, out, err, network);
+  if (interfaces->parsed()) return RunInterfaces(session);
+  if (queryMac->parsed()) return RunQueryMac(session);
+
+  if (download->parsed()) {
+    auto targets = FleetTargets(options);
+    if (auto* problem = std::get_if<UsageError>(&targets)) return Usage(err, problem->message);
+    return RunDownload(session, std::get<std::vector<Mac>>(targets), options);
+  }
+
+  Mac local;
+  if (!options.macTexts.empty()) {
+    auto mac = MacOption("--mac", options.macTexts.front());
+    if (auto* problem = std::get_if<UsageError>(&mac)) return Usage(err, problem->message);
+    local = std::get<Mac>(mac);
+  }
+  if (version->parsed()) return RunVersion(session, local);
+  if (stations->parsed()) return RunStations(session, local);
+  auto remote = MacOption("--remote", options.remoteText);
+  if (auto* problem = std::get_if<UsageError>(&remote)) return Usage(err, problem->message);
+  return RunDiagnose(session, local, std::get<Mac>(remote), options.pe);
+}
+
+}  // namespace quillex::cli

@@ -1,0 +1,105 @@
+#include "cli/ConsoleUi.h"
+
+#include <thread>
+
+#include "core/Explanations.h"
+
+namespace quillex::cli {
+
+namespace {
+
+std::string IconWord(BoxIcon icon) {
+  switch (icon) {
+    case BoxIcon::Error: return "error";
+    case BoxIcon::Warning: return "warning";
+    case BoxIcon::Information: return "information";
+    case BoxIcon::None: break;
+  }
+  return "none";
+}
+
+}  // namespace
+
+ConsoleUi::ConsoleUi(std::ostream& out, std::ostream& err, bool json, bool answerYes)
+    : out_(out), err_(err), json_(json), answerYes_(answerYes) {}
+
+void ConsoleUi::ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) {
+  if (icon == BoxIcon::Error) {
+    errorShown_ = true;
+    ReportError(caption, text);
+    return;
+  }
+  if (json_) {
+    Record({{"type", "box"}, {"caption", caption}, {"text", text}, {"icon", IconWord(icon)}});
+  } else {
+    err_ << caption << ": " << text << std::endl;
+  }
+}
+
+bool ConsoleUi::AskYesNo(const std::string& text, const std::string& caption) {
+  if (json_) {
+    Record({{"type", "question"}, {"caption", caption}, {"text", text}, {"answer", answerYes_ ? "yes" : "no"}});
+  } else {
+    err_ << caption << ": " << text << std::endl;
+    err_ << (answerYes_ ? "Answered Yes (--yes was given)." : "Answered No (give --yes to answer Yes).")
+         << std::endl;
+  }
+  return answerYes_;
+}
+
+std::optional<std::size_t> ConsoleUi::ChooseRemoteTarget(const std::vector<std::string>& candidates) {
+  // Nobody can pick on a console; the caller lists them, and the one wanted is named
+  // with --remote next time.
+  offered_ = candidates;
+  return std::nullopt;
+}
+
+void ConsoleUi::Wait(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+void ConsoleUi::Append(const std::string& line) {
+  // An "Err: " line gets the remedy from the message catalogue. Standard output keeps
+  // exactly the log pane's lines; the hint goes to standard error right after it.
+  const std::string_view hint = line.starts_with("Err: ") ? RemedyFor(line, LogLine) : std::string_view{};
+  if (json_) {
+    nlohmann::json record{{"type", "log"}, {"line", line}};
+    if (!hint.empty()) record["hint"] = hint;
+    Record(std::move(record));
+  } else {
+    out_ << line << '\n' << std::flush;
+    if (!hint.empty()) err_ << "  hint: " << hint << std::endl;
+  }
+}
+
+void ConsoleUi::SetJob(const std::string& command, const std::string& target) {
+  command_ = command;
+  target_ = target;
+  errorShown_ = false;
+  offered_.clear();
+}
+
+void ConsoleUi::ReportError(const std::string& caption, const std::string& text) {
+  const std::string_view hint = RemedyFor(text, caption);
+  if (json_) {
+    nlohmann::json record{{"type", "box"}, {"caption", caption}, {"text", text},
+                          {"icon", caption == "Warning" ? "warning" : "error"}};
+    if (!hint.empty()) record["hint"] = hint;
+    Record(std::move(record));
+  } else {
+    err_ << caption << ": " << text << std::endl;
+    if (!hint.empty()) err_ << "  hint: " << hint << std::endl;
+  }
+}
+
+void ConsoleUi::Line(const std::string& text) {
+  if (!json_) out_ << text << '\n' << std::flush;
+}
+
+void ConsoleUi::Record(nlohmann::json record) {
+  if (!json_) return;
+  record["command"] = command_;
+  if (!target_.empty()) record["target"] = target_;
+  // Texts from tools and files may hold any bytes; a record must still be one valid line.
+  out_ << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+}
+
+}  // namespace quillex::cli

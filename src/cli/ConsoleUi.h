@@ -1,0 +1,65 @@
+// The ports on a console: log lines on standard output as the window's log pane would
+// show them, boxes on standard error as "Caption: text", the hardware question answered
+// from the command line. With --json every one of them is instead one JSON object per
+// line on standard output, tagged with the command and target it belongs to.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Ports.h"
+
+namespace quillex::cli {
+
+class ConsoleUi : public Ui, public LogPane {
+ public:
+  ConsoleUi(std::ostream& out, std::ostream& err, bool json, bool answerYes);
+
+  // Ui
+  void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) override;
+  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  std::optional<std::size_t> ChooseRemoteTarget(const std::vector<std::string>& candidates) override;
+  void Wait(std::chrono::milliseconds duration) override;
+  void PumpEvents() override {}
+
+  // LogPane
+  void Append(const std::string& line) override;
+
+  // What the records that follow belong to: "download" and "02-A7-3C-00-00-01", say.
+  void SetJob(const std::string& command, const std::string& target);
+
+  // Every error or warning that reaches the console goes through here: a box with the
+  // error icon, a usage mistake, a record that could not be written. `caption` is the
+  // box's caption or the word that leads the line.
+  void ReportError(const std::string& caption, const std::string& text);
+
+  // A line of the command's own output: plain on standard output, or ignored with
+  // --json, where Record carries the same facts.
+  void Line(const std::string& text);
+  // One JSON object on standard output (--json only); "command" and "target" are added.
+  void Record(nlohmann::json record);
+
+  bool json() const { return json_; }
+  // An error box has been shown since the last SetJob.
+  bool errorShown() const { return errorShown_; }
+  // The candidates the last remote-target choice offered (none was taken).
+  const std::vector<std::string>& offeredCandidates() const { return offered_; }
+
+ private:
+  std::ostream& out_;
+  std::ostream& err_;
+  bool json_;
+  bool answerYes_;
+  std::string command_;
+  std::string target_;
+  bool errorShown_ = false;
+  std::vector<std::string> offered_;
+};
+
+}  // namespace quillex::cli

@@ -1,0 +1,26 @@
+// What a command that touches one target ended with, as a job record keeps it: the
+// verdict, the text of the box that closed it, and what the target reported during it.
+// Commands fill it; the front ends write it down.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quillex {
+
+enum class Verdict {
+  Ok,
+  Failed,
+  Refused,  // the user answered No to a question the command asked
+};
+
+struct CommandOutcome {
+  Verdict verdict = Verdict::Failed;
+  std::string boxText;  // the closing box's text; empty when the command showed none
+  // Read from the target during this command, or absent; never what an earlier command
+  // left in TargetInfo.
+  std::optional<std::string> version;
+  std::optional<std::string> deviceInfo;
+};
+
+}  // namespace quillex

@@ -1,0 +1,54 @@
+// Job records: one line in Reports/jobs.csv for every Get Version and every Download
+// (one per target of a fleet), written by both front ends. The file is for people and
+// spreadsheets: a header line, then quoted comma-separated fields, UTF-8.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/CommandOutcome.h"
+
+namespace quillex {
+
+enum class FrontEnd { Window, CommandLine };
+
+struct JobRecord {
+  std::chrono::system_clock::time_point start;
+  double seconds = 0;
+  FrontEnd frontEnd = FrontEnd::Window;
+  std::string command;        // "Get Version" or "Download"
+  std::string interfaceName;  // as the interface list shows it
+  std::string pcAddress;      // CurrentIp
+  std::string targetMac;      // 02-A7-3C-00-00-01
+  std::string versionBefore;  // empty when not known
+  std::string versionAfter;   // empty when not read
+  std::string deviceInfo;     // one line, without its line end
+  Verdict verdict = Verdict::Failed;
+  std::string decidedBy;      // the text of the box or log line that decided the verdict
+};
+
+// "2026-12-17T06:05:09+01:00": the local time with its offset from UTC.
+std::string IsoLocalTime(std::chrono::system_clock::time_point time);
+
+// "ok", "failed", "refused"
+std::string_view VerdictWord(Verdict verdict);
+
+// One field quoted as RFC 4180 asks when it holds a comma, a quote or a line break.
+std::string CsvField(std::string_view text);
+
+// The header line and a record's line, each ending in CR LF.
+std::string JobCsvHeader();
+std::string JobCsvLine(const JobRecord& record);
+
+// AppDir/Reports/jobs.csv
+std::filesystem::path JobsFilePath(const std::filesystem::path& appDir);
+
+// Appends the record's line (with the header first when the file is new or empty) in
+// one write, making the Reports folder when needed. nullopt when written; otherwise
+// what went wrong, as a sentence naming the file. Never throws.
+std::optional<std::string> AppendJobRecord(const std::filesystem::path& appDir, const JobRecord& record);
+
+}  // namespace quillex

@@ -1,0 +1,179 @@
+// Job records: the CSV text, the append, and what one run of a command records.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "jobs/JobRecord.h"
+#include "jobs/JobRun.h"
+#include "support/CsvReader.h"
+#include "support/TestSupport.h"
+
+namespace quillex {
+namespace {
+
+using namespace std::chrono;
+using test::ReadCsv;
+using test::ReadFile;
+using test::RecordingLog;
+using test::RecordingUi;
+using test::TempDir;
+using test::WriteFile;
+
+TEST(JobRecordTest, FieldsAreQuotedOnlyWhereTheyMustBe) {
+  const struct {
+    const char* name;
+    std::string field;
+    std::string written;
+  } cases[] = {
+      {"plain", "TQ5481 1.7.5 Jan  9 2007 11:58:56", "TQ5481 1.7.5 Jan  9 2007 11:58:56"},
+      {"empty", "", ""},
+      {"comma", "a,b", "\"a,b\""},
+      {"quote", "say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"line feed", "one\ntwo", "\"one\ntwo\""},
+      {"carriage return", "one\rtwo", "\"one\rtwo\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CsvField(c.field), c.written) << c.name;
+}
+
+// The text's clock reading less its offset must be the instant itself, whatever the
+// machine's time zone.
+TEST(JobRecordTest, StartTimeIsLocalTimeWithItsOffset) {
+  const sys_seconds instants[] = {sys_days{2026y / 1 / 15} + 10h, sys_days{2026y / 7 / 1} + 23h + 59min + 58s,
+                                  sys_days{2000y / 2 / 29} + 0h};
+  for (const sys_seconds instant : instants) {
+    const std::string text = IsoLocalTime(system_clock::time_point(instant));
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, oh = 0, om = 0;
+    char sign = 0;
+    ASSERT_EQ(std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d:%2d", &y, &mo, &d, &h, &mi, &s, &sign, &oh, &om),
+              9)
+        << text;
+    ASSERT_EQ(text.size(), 25u) << text;
+    ASSERT_TRUE(sign == '+' || sign == '-') << text;
+    const auto clock = sys_days{year{y} / mo / d} + hours{h} + minutes{mi} + seconds{s};
+    const auto offset = (sign == '-' ? -1 : 1) * (hours{oh} + minutes{om});
+    EXPECT_EQ(clock - offset, instant) << text;
+  }
+}
+
+JobRecord SampleRecord(const std::string& decidedBy) {
+  JobRecord record;
+  record.start = system_clock::now();
+  record.seconds = 12.345;
+  record.frontEnd = FrontEnd::CommandLine;
+  record.command = "Download";
+  record.interfaceName = "eth0 (Ethernet adapter)";
+  record.pcAddress = "192.0.2.2";
+  record.targetMac = "02-A7-3C-00-00-01";
+  record.versionBefore = "1.7.1 Mar 30 2006 06:31:26";
+  record.versionAfter = "TQ5481 1.7.5 Jan  9 2007 11:58:56";
+  record.deviceInfo = "dev=Q5 hw=Phone 4-20 #1.0 pin=4, lines=1";
+  record.verdict = Verdict::Failed;
+  record.decidedBy = decidedBy;
+  return record;
+}
+
+TEST(JobRecordTest, RecordsAreAppendedUnderOneHeaderAndReadBack) {
+  TempDir dir;
+  EXPECT_FALSE(AppendJobRecord(dir.path(), SampleRecord("Err: flash programming failed.")));
+  EXPECT_FALSE(AppendJobRecord(dir.path(), SampleRecord("Current Version is \"x\"\n\nDevice Infomation:\n")));
+
+  const std::string text = ReadFile(dir.path() / "Reports" / "jobs.csv");
+  EXPECT_TRUE(text.starts_with("\xEF\xBB\xBF" "Start,Seconds,")) << text;
+  const auto rows = ReadCsv(text);
+  ASSERT_EQ(rows.size(), 3u) << text;
+  EXPECT_EQ(rows[0], (test::CsvRow{"Start", "Seconds", "Front end", "Command", "Interface", "PC address", "Target MAC",
+                                   "Version before", "Version after", "Device information", "Verdict",
+                                   "Decided by"}));
+  EXPECT_EQ(rows[1], (test::CsvRow{rows[1][0], "12.3", "command line", "Download", "eth0 (Ethernet adapter)",
+                                   "192.0.2.2", "02-A7-3C-00-00-01", "1.7.1 Mar 30 2006 06:31:26",
+                                   "TQ5481 1.7.5 Jan  9 2007 11:58:56", "dev=Q5 hw=Phone 4-20 #1.0 pin=4, lines=1",
+                                   "failed", "Err: flash programming failed."}));
+  EXPECT_EQ(rows[2][11], "Current Version is \"x\"\n\nDevice Infomation:\n");
+  EXPECT_TRUE(text.ends_with("\r\n"));
+}
+
+TEST(JobRecordTest, AnUnwritableFolderIsReportedNotThrown) {
+  TempDir dir;
+  WriteFile(dir.path() / "Reports", "a file where the folder should be");
+  const auto problem = AppendJobRecord(dir.path(), SampleRecord("x"));
+  ASSERT_TRUE(problem);
+  EXPECT_NE(problem->find("Can't write the job record to "), std::string::npos) << *problem;
+  EXPECT_NE(problem->find("jobs.csv"), std::string::npos) << *problem;
+  EXPECT_EQ(ReadFile(dir.path() / "Reports"), "a file where the folder should be");
+}
+
+class JobRunTest : public ::testing::Test {
+ protected:
+  JobRunTest() {
+    ctx.CurrentIp = "192.0.2.2";
+    ctx.UpgradeMac = Mac{{0x02, 0xA7, 0x3C, 0x00, 0x00, 0x01}};
+  }
+  TempDir dir;
+  RecordingUi ui;
+  RecordingLog pane;
+  AppContext ctx{ui, dir.path()};
+  JobLog jobs{FrontEnd::Window};
+};
+
+TEST_F(JobRunTest, AFailureIsDecidedByItsFirstErrorLineAndLinesReachThePane) {
+  JobRun job(jobs, ctx, "Download", "eth0", &pane);
+  job.Append("Start to upgrade 02-A7-3C-00-00-01");
+  job.Append("Err: flash programming failed.");
+  job.Append("Err: upgrade fail.");
+  EXPECT_FALSE(job.Finish({Verdict::Failed, "Upgrade Fail", std::nullopt, "dev=Q5 pin=4\n"}));
+
+  EXPECT_EQ(pane.lines, (std::vector<std::string>{"Start to upgrade 02-A7-3C-00-00-01",
+                                                  "Err: flash programming failed.", "Err: upgrade fail."}));
+  EXPECT_EQ(job.record().decidedBy, "Err: flash programming failed.");
+  EXPECT_EQ(job.record().deviceInfo, "dev=Q5 pin=4");
+  EXPECT_EQ(job.record().targetMac, "02-A7-3C-00-00-01");
+  EXPECT_EQ(job.record().frontEnd, FrontEnd::Window);
+}
+
+TEST_F(JobRunTest, RefusalsAndSuccessesAreDecidedByTheirBox) {
+  for (const Verdict verdict : {Verdict::Refused, Verdict::Ok}) {
+    JobRun job(jobs, ctx, "Download", "eth0", nullptr);
+    job.Append("Err: an earlier line");
+    job.Finish({verdict, "the box", std::nullopt, std::nullopt});
+    EXPECT_EQ(job.record().decidedBy, "the box");
+  }
+}
+
+TEST_F(JobRunTest, ADownloadRecordsTheVersionLastReadFromTheSameTarget) {
+  {
+    JobRun version(jobs, ctx, "Get Version", "eth0", nullptr);
+    version.Finish({Verdict::Ok, "Current Version is 1.7.1", "1.7.1", "dev"});
+  }
+  JobRun download(jobs, ctx, "Download", "eth0", nullptr);
+  download.Finish({Verdict::Ok, "Upgrade complete.", "TQ5481", "dev"});
+  EXPECT_EQ(download.record().versionBefore, "1.7.1");
+  EXPECT_EQ(download.record().versionAfter, "TQ5481");
+
+  ctx.UpgradeMac.bytes[5] = 0x02;  // another target: nothing known of it
+  JobRun other(jobs, ctx, "Download", "eth0", nullptr);
+  other.Finish({Verdict::Failed, "Upgrade Fail", std::nullopt, std::nullopt});
+  EXPECT_EQ(other.record().versionBefore, "");
+
+  ctx.UpgradeMac.bytes[5] = 0x01;
+  JobRun again(jobs, ctx, "Download", "eth0", nullptr);
+  again.Finish({Verdict::Ok, "Upgrade complete.", "TQ5481", "dev"});
+  EXPECT_EQ(again.record().versionBefore, "TQ5481");  // what the last upgrade read back
+
+  EXPECT_EQ(ReadCsv(ReadFile(dir.path() / "Reports" / "jobs.csv")).size(), 5u);
+}
+
+TEST_F(JobRunTest, AFolderThatCannotBeWrittenIsReportedOncePerRun) {
+  WriteFile(dir.path() / "Reports", "not a folder");
+  std::vector<bool> warned;
+  for (int i = 0; i < 3; ++i) {
+    JobRun job(jobs, ctx, "Get Version", "eth0", nullptr);
+    warned.push_back(job.Finish({Verdict::Ok, "box", "1.7.1", "dev"}).has_value());
+  }
+  EXPECT_EQ(warned, (std::vector<bool>{true, false, false}));
+}
+
+}  // namespace
+}  // namespace quillex
