@@ -98,10 +98,10 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
 
   upgradeLog_ = std::make_unique<QtLogPane>(ui_->UpgradeLogMemo);
   diagLog_ = std::make_unique<QtLogPane>(ui_->DiagLogMemo);
-  const QString appDir = QString::fromStdString(PathText(ctx_->AppDir));
+  const QString appFolder = QString::fromStdString(PathText(ctx_->AppDir));
   const auto showToolOutput = [this] { qtUi_->ShowToolOutput(); };
-  InstallLogPaneMenu(ui_->UpgradeLogMemo, QStringLiteral("upgrade"), appDir, showToolOutput);
-  InstallLogPaneMenu(ui_->DiagLogMemo, QStringLiteral("diagnostic"), appDir, showToolOutput);
+  InstallLogPaneMenu(ui_->UpgradeLogMemo, QStringLiteral("upgrade"), appFolder, showToolOutput);
+  InstallLogPaneMenu(ui_->DiagLogMemo, QStringLiteral("diagnostic"), appFolder, showToolOutput);
 
   connect(ui_->ExitBtn, &QPushButton::clicked, this, Guarded("ExitBtnClick", &TMainForm::ExitBtnClick));
   connect(ui_->Button14, &QPushButton::clicked, this, Guarded("ExitBtnClick", &TMainForm::ExitBtnClick));
