@@ -10,6 +10,11 @@ function(quillex_warnings target)
                                               -Wno-sign-conversion)
     if(QUILLEX_WARNINGS_AS_ERRORS)
       target_compile_options(${target} PRIVATE -Werror)
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC 12 at -O2 reports impossible overlaps inside std::string's own copies
+        # (-Wrestrict); kept as a warning, not an error.
+        target_compile_options(${target} PRIVATE -Wno-error=restrict)
+      endif()
     endif()
   endif()
 endfunction()

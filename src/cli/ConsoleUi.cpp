@@ -1,5 +1,6 @@
 #include "cli/ConsoleUi.h"
 
+#include <cstdio>
 #include <thread>
 
 #include "core/Explanations.h"
@@ -55,6 +56,11 @@ std::optional<std::size_t> ConsoleUi::ChooseRemoteTarget(const std::vector<std::
 }
 
 void ConsoleUi::Wait(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+void ConsoleUi::ToolOutput(const std::string& bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  std::fflush(stderr);
+}
 
 void ConsoleUi::Append(const std::string& line) {
   // An "Err: " line gets the remedy from the message catalogue. Standard output keeps

@@ -27,6 +27,9 @@ class ConsoleUi : public Ui, public LogPane {
   std::optional<std::size_t> ChooseRemoteTarget(const std::vector<std::string>& candidates) override;
   void Wait(std::chrono::milliseconds duration) override;
   void PumpEvents() override {}
+  // What a tool prints goes to the process's standard error as it comes, so a technician
+  // sees the flash's progress while standard output keeps only the log lines.
+  void ToolOutput(const std::string& bytes) override;
 
   // LogPane
   void Append(const std::string& line) override;

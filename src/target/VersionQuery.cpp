@@ -57,8 +57,8 @@ CommandOutcome GetVersion(AppContext& ctx, LogPane* logPane) {
     outcome.deviceInfo = ctx.TargetInfo.DeviceInfo;
   }
   if (!answered) {
+    ShowError(ctx.ui, "Can't get target's version");
     outcome.boxText = "Can't get target's version";
-    ShowError(ctx.ui, outcome.boxText);
     return outcome;
   }
   outcome.verdict = Verdict::Ok;

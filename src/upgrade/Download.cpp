@@ -16,8 +16,8 @@ CommandOutcome DownloadFirmware(AppContext& ctx, LogPane* logPane) {
   if (check != HardwareCheck::Unreadable) outcome.deviceInfo = ctx.TargetInfo.DeviceInfo;
   if (check == HardwareCheck::Refused || check == HardwareCheck::Unreadable) {
     outcome.verdict = check == HardwareCheck::Refused ? Verdict::Refused : Verdict::Failed;
+    ShowError(ctx.ui, "HW doesn't match, upgrade failed.");
     outcome.boxText = "HW doesn't match, upgrade failed.";
-    ShowError(ctx.ui, outcome.boxText);
     return outcome;
   }
   if (!PrepareParamFiles(ctx)) return outcome;  // it has shown its own box
@@ -41,8 +41,8 @@ CommandOutcome DownloadFirmware(AppContext& ctx, LogPane* logPane) {
     outcome.boxText = "Upgrade complete. Current Version is " + FormatVersionText(version, ctx.TargetInfo);
     ctx.ui.ShowMessage(outcome.boxText, "Success", BoxIcon::None);
   } else {
+    ctx.ui.ShowMessage("Upgrade Fail", "Fail", BoxIcon::Error);
     outcome.boxText = "Upgrade Fail";
-    ctx.ui.ShowMessage(outcome.boxText, "Fail", BoxIcon::Error);
   }
   return outcome;
 }

@@ -116,7 +116,11 @@ TEST_F(CliEndToEndTest, AFleetGoesOnAfterAFailureAndEndsWithASummary) {
   // The window's lines and boxes, in order, for the faulty target.
   EXPECT_NE(out.find("Start to upgrade 02-A7-3C-00-00-01\n"), std::string::npos);
   EXPECT_NE(out.find("Err: flash programming failed.\nErr: upgrade fail.\n"), std::string::npos);
-  EXPECT_NE(err.find("Success: Upgrade complete. Current Version is " + New + "\nFail: Upgrade Fail\nSuccess: "),
+  std::string boxes;  // standard error without the hint lines that follow errors
+  std::istringstream errLines(err);
+  for (std::string line; std::getline(errLines, line);)
+    if (!line.starts_with("  hint: ")) boxes += line + "\n";
+  EXPECT_NE(boxes.find("Success: Upgrade complete. Current Version is " + New + "\nFail: Upgrade Fail\nSuccess: "),
             std::string::npos)
       << err;
 }

@@ -334,6 +334,7 @@ std::vector<std::pair<std::string, std::string>> StandaloneErrLiterals(const std
     const auto& tokens = file.tokens;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
       if (tokens[i].kind != Token::Literal || !tokens[i].text.starts_with("Err: ")) continue;
+      if (tokens[i].text == "Err: ") continue;  // the prefix alone: a test of a line, not a message
       const bool joined =
           (i > 0 && IsPunct(tokens[i - 1], "+")) || (i + 1 < tokens.size() && IsPunct(tokens[i + 1], "+"));
       if (!joined) found.emplace_back(file.name, tokens[i].text);
@@ -350,6 +351,17 @@ const std::set<std::pair<std::string, std::string>> OpaqueSites{
     {"src/core/Ports.h", "text"},
     // The PE setting's problems are built in PeSettingProblem; checked below by calling it.
     {"src/diag/Diagnose.cpp", "* problem"},
+    // The Stop Tool question is ours, not a failure: it has no explanation.
+    {"src/app/QtUi.cpp", "QString :: fromStdString ( question . text )"},
+    // Start-up boxes about the working folder (a --folder that does not exist, a user
+    // folder that cannot be made, the one-time notice that it was made) say what to do.
+    {"src/app/StartFolder.cpp", "QString :: fromStdString ( start . problem )"},
+    {"src/app/StartFolder.cpp", "text"},
+    // A job record that cannot be written: the warning names the file and the reason.
+    {"src/app/MainForm.cpp", "* warning"},
+    // A log that cannot be saved: the box names the file and the reason.
+    {"src/app/LogPaneMenu.cpp",
+     "QObject :: tr ( \"Can't save the log to %1: %2\" ) . arg ( QDir :: toNativeSeparators ( path ) , * error )"},
 };
 
 class MessageCoverage : public ::testing::Test {
