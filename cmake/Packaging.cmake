@@ -56,6 +56,9 @@ if(CMAKE_HOST_UNIX)
   set(CPACK_NSIS_EXECUTABLE "${CMAKE_CURRENT_LIST_DIR}/makensis-amd64.sh")
 endif()
 set(CPACK_NSIS_DISPLAY_NAME "Quillex Firmware Upgrade Utility")
+# The program's own icon on the installer, the uninstaller and Add or Remove Programs.
+set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/packaging/icons/quillex-upgrade.ico")
+set(CPACK_NSIS_MUI_UNIICON "${PROJECT_SOURCE_DIR}/packaging/icons/quillex-upgrade.ico")
 set(CPACK_NSIS_PACKAGE_NAME "Quillex Firmware Upgrade Utility")
 set(CPACK_NSIS_INSTALLED_ICON_NAME "quillex-upgrade.exe")
 # The program finds Kernel and Tool in its current directory, so its shortcut starts it

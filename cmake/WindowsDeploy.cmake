@@ -1,5 +1,6 @@
 # The DLLs a Windows program built with MinGW-w64 and the Qt kit loads, named one by one:
-# Qt's libraries, the windows platform and the Windows styles, and the compiler's runtime.
+# Qt's libraries, the windows platform and the compiler's runtime. (The program draws its
+# forms with Qt's Fusion style, built into Qt6Widgets, so no style plugin ships.)
 # The build copies them into the folder the programs are built in (so tests and the demo
 # run under Wine as from an installed folder, plus the offscreen platform and QtTest for
 # the tests), and the package installs them beside quillex-upgrade.exe. Nothing else
@@ -30,15 +31,13 @@ function(quillex_windows_deploy program)
   set(libraries $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
                 ${QUILLEX_MINGW_RUNTIME_DLLS})
   set(platform $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>)
-  set(style $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>)
 
   set(dir $<TARGET_FILE_DIR:${program}>)
   add_custom_target(${program}-dlls ALL
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/platforms ${dir}/styles
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/platforms
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${libraries} $<TARGET_FILE:Qt6::Test> ${dir}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${platform}
             $<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin> ${dir}/platforms
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${style} ${dir}/styles
     COMMENT "Copying Qt's and the compiler's DLLs beside ${program}"
     VERBATIM)
   add_dependencies(${program} ${program}-dlls)
@@ -46,5 +45,4 @@ function(quillex_windows_deploy program)
   install(TARGETS ${program} RUNTIME DESTINATION .)
   install(FILES ${libraries} DESTINATION .)
   install(FILES ${platform} DESTINATION platforms)
-  install(FILES ${style} DESTINATION styles)
 endfunction()

@@ -69,6 +69,13 @@ void PrintStatus(const fs::path& kernelDir, const Network& network, std::ostream
 }
 
 #ifdef _WIN32
+// MinGW's libstdc++ refuses copy_file(..., overwrite_existing) onto an existing file
+// ("File exists"), so a second make-demo removes the old copy first.
+void CopyOver(const fs::path& from, const fs::path& to) {
+    fs::remove(to);
+    fs::copy_file(from, to);
+}
+
 // A Windows Kernel folder holds real programs and batch files, as a vendor's does: a copy
 // of this program as quillex-sim.exe, another named read.exe (a tool by its name), and
 // batch files that run the copy as themselves and pass its exit code on, so the utility
@@ -77,11 +84,11 @@ void PlaceTools(const fs::path& kernelDir, const fs::path& program) {
     const fs::path simulator = kernelDir / "quillex-sim.exe";
     std::error_code differs;
     if (!fs::equivalent(program, simulator, differs))
-        fs::copy_file(program, simulator, fs::copy_options::overwrite_existing);
+        CopyOver(program, simulator);
     for (std::string_view tool : kToolNames) {
         const fs::path path = kernelDir / tool;
         if (tool.ends_with(".exe")) {
-            fs::copy_file(program, path, fs::copy_options::overwrite_existing);
+            CopyOver(program, path);
             continue;
         }
         std::ofstream file(path, std::ios::binary | std::ios::trunc);

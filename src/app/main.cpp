@@ -27,6 +27,10 @@ int main(int argc, char* argv[]) {
   font.setFamilies(sansSerif + QStringList{QStringLiteral("Liberation Sans")});
   font.setStyleHint(QFont::SansSerif);
   QApplication::setFont(font);
+  // The forms keep their designed pixel sizes (17-pixel buttons among them); Windows' own
+  // button style needs more room than that and cuts their text, Fusion draws them as
+  // designed, as on Linux.
+  QApplication::setStyle(QStringLiteral("Fusion"));
 #endif
   try {
     const auto start = quillex::StartFolderFromCommandLine();

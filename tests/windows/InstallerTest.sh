@@ -41,7 +41,6 @@ for f in quillex-upgrade.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwi
   [ -f "$dir/$f" ] || fail "the install lacks $f"
 done
 for d in Kernel Tool; do [ -d "$dir/$d" ] || fail "the install lacks the $d folder"; done
-ls "$dir"/styles/*.dll >/dev/null 2>&1 || fail "the install lacks the Windows styles"
 [ -z "$(ls -A "$dir/Kernel")" ] || fail "Kernel is not empty after the install"
 bash "$here/CheckImports.sh" "$dir" "$objdump" || fail "the installed folder lacks a DLL"
 
@@ -61,14 +60,32 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   cd "$1" && wine quillex-upgrade.exe >/dev/null 2>&1 &
   for i in $(seq 1 60); do
     sleep 2
-    if xwininfo -root -tree 2>/dev/null | grep -q "\"Download\""; then found=1; break; fi
+    if xwininfo -root -tree 2>/dev/null | grep -q "\"Quillex Firmware Upgrade Utility Version "; then found=1; break; fi
   done
   sleep 3
   import -window root "$2"
   "$3" -k
-  [ -n "${found:-}" ]' shot "$dir" "$shot" "$wineserver" || fail "no window titled Download appeared"
+  [ -n "${found:-}" ]' shot "$dir" "$shot" "$wineserver" || fail "the main window did not appear"
 [ -s "$shot" ] || fail "no screenshot"
 echo "screenshot: $shot"
+
+step "a Download by the installed program on the installed Demo folder"
+# quillex-cli.exe runs the same command as the window's Download button, through the
+# Demo folder's batch tools; it needs an adapter Wine shows as ready (an IPv4 address).
+ready=$(cd "$dir/Demo" && wine ../quillex-cli.exe --json interfaces 2>/dev/null \
+        | grep '"ready":true' | head -n1 | sed -n 's/.*"number":\([0-9]*\).*/\1/p')
+if [ -z "$ready" ]; then
+  echo "skipped: Wine shows no ready adapter on this machine"
+else
+  (cd "$dir/Demo" && QUILLEX_SIM_SPEED=10000 wine ../quillex-cli.exe download --interface "$ready" \
+     --mac 02-A7-3C-00-00-00 --yes >"$work/download.out" 2>"$work/download.err") \
+    || fail "the Download failed: $(tail -n 5 "$work/download.err")"
+  grep -q '^Success: Upgrade complete. Current Version is TQ5481 1.7.5' "$work/download.err" \
+    || fail "no upgrade complete: $(tail -n 5 "$work/download.err")"
+  grep -q '^Start to upgrade 02-A7-3C-00-00-00$' "$work/download.out" || fail "no upgrade log"
+  echo "Download ok on adapter $ready"
+fi
+"$wineserver" -w
 
 step "silent uninstall keeps the technician's files"
 printf '@echo off\r\n' > "$dir/Kernel/version.bat"
