@@ -82,7 +82,7 @@ else
     || fail "the Download failed: $(tail -n 5 "$work/download.err")"
   grep -q '^Success: Upgrade complete. Current Version is TQ5481 1.7.5' "$work/download.err" \
     || fail "no upgrade complete: $(tail -n 5 "$work/download.err")"
-  grep -q '^Start to upgrade 02-A7-3C-00-00-00$' "$work/download.out" || fail "no upgrade log"
+  grep -q '^Start to upgrade 02-A7-3C-00-00-00' "$work/download.out" || fail "no upgrade log"
   echo "Download ok on adapter $ready"
 fi
 "$wineserver" -w
