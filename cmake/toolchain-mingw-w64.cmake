@@ -15,8 +15,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Fully static executables, so they run under Wine, or on a bare PC, without the MinGW
-# runtime DLLs beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# runtime DLLs beside them. A build with Qt's DLLs shares the compiler's runtime DLLs with
+# them instead (QUILLEX_MINGW_SHARED_RUNTIME), so one C++ runtime serves the process; its
+# programs run from a folder that holds those DLLs.
+if(NOT QUILLEX_MINGW_SHARED_RUNTIME)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()
 
 # Tests run under Wine, in a prefix of the build's own, quietly and without a display;
 # the prefix is made without the .NET and HTML engines, which console tests never use.

@@ -24,7 +24,7 @@ package_packages=(
 # The tests, the MinGW-w64 cross build under Wine, and the package's checks.
 test_packages=(
   googletest libgtest-dev libgmock-dev
-  g++-mingw-w64-x86-64-posix wine wine64
+  g++-mingw-w64-x86-64-posix wine wine64 nsis x11-utils
   iproute2 dnsmasq-base isc-dhcp-client util-linux mount procps
   lintian desktop-file-utils appstream
 )

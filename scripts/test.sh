@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything with warnings as errors and runs every test;
 # runs the unit and GUI tests again under the sanitizers and each fuzz target briefly;
-# then cross-builds the Windows programs (all but the Qt shell) with MinGW-w64 and runs
-# their tests under Wine; then builds the Linux package and checks it.
+# then cross-builds the whole Windows program with MinGW-w64 and runs its tests under
+# Wine; then builds the Linux package and checks it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,12 +29,22 @@ if [ "${QUILLEX_SANITIZERS:-0}" = 1 ]; then
 fi
 # ---- end of sanitizers and fuzz smoke -------------------------------------------------
 
-# The tests stop Wine's server themselves; this covers a run that is cut short.
-stop_wine() { WINEPREFIX="$PWD/build/mingw-wine/wineprefix" wineserver --kill 2>/dev/null || true; }
+# Windows: the Qt kit for MinGW-w64 (built from Debian's source the first time, about
+# half an hour, then reused from ~/.cache/quillex), the whole program cross-built, and
+# under Wine its unit, window and end-to-end tests, the DLL check, and the installer
+# installed silently, started and uninstalled.
+# The tests stop Wine's servers themselves; this covers a run that is cut short.
+stop_wine() {
+  for prefix in build/mingw-qt/wineprefix build/mingw-qt/installer-test/prefix; do
+    WINEPREFIX="$PWD/$prefix" wineserver --kill 2>/dev/null || true
+  done
+}
 trap stop_wine EXIT
-cmake --preset mingw-wine
-cmake --build --preset mingw-wine -j"$(nproc)"
-ctest --preset mingw-wine -j"$(nproc)"
+QUILLEX_QT_MINGW=$(bash scripts/build-qt-mingw.sh)
+export QUILLEX_QT_MINGW
+cmake --preset mingw-qt
+cmake --build --preset mingw-qt -j"$(nproc)"
+ctest --preset mingw-qt -j"$(nproc)"
 
 # ---------------------------------------------------------------------------------------
 # The Linux package: its menu entry and AppStream data validate, lintian finds no error,

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "path_text.h"
 
 #include "network_file.h"
 #include "param_file.h"
@@ -47,7 +48,7 @@ std::string FaultSummary(const Faults& faults) {
 }
 
 void PrintStatus(const fs::path& kernelDir, const Network& network, std::ostream& out) {
-    out << "network " << NetworkPath(kernelDir).string() << ", speed " << network.speed << '\n';
+    out << "network " << PathText(NetworkPath(kernelDir)) << ", speed " << network.speed << '\n';
     for (const Target& t : network.targets) {
         char type[8];
         std::snprintf(type, sizeof type, "0x%02X", t.deviceType);
@@ -67,17 +68,55 @@ void PrintStatus(const fs::path& kernelDir, const Network& network, std::ostream
     }
 }
 
-void InstallKernel(const fs::path& kernelDir, const fs::path& program, std::ostream& out) {
-    fs::create_directories(kernelDir);
+#ifdef _WIN32
+// MinGW's libstdc++ refuses copy_file(..., overwrite_existing) onto an existing file
+// ("File exists"), so a second make-demo removes the old copy first.
+void CopyOver(const fs::path& from, const fs::path& to) {
+    fs::remove(to);
+    fs::copy_file(from, to);
+}
+
+// A Windows Kernel folder holds real programs and batch files, as a vendor's does: a copy
+// of this program as quillex-sim.exe, another named read.exe (a tool by its name), and
+// batch files that run the copy as themselves and pass its exit code on, so the utility
+// goes through the command interpreter exactly as with real tools.
+void PlaceTools(const fs::path& kernelDir, const fs::path& program) {
+    const fs::path simulator = kernelDir / "quillex-sim.exe";
+    std::error_code differs;
+    if (!fs::equivalent(program, simulator, differs))
+        CopyOver(program, simulator);
+    for (std::string_view tool : kToolNames) {
+        const fs::path path = kernelDir / tool;
+        if (tool.ends_with(".exe")) {
+            CopyOver(program, path);
+            continue;
+        }
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << "@echo off\r\n"
+                "rem Simulated Kernel tool: quillex-sim.exe beside this file acts as " << tool << ".\r\n"
+                "\"%~dp0quillex-sim.exe\" --as \"%~f0\" %*\r\n"
+                "exit /b %ERRORLEVEL%\r\n";
+        file.flush();
+        if (!file) throw fs::filesystem_error("cannot write", path, std::make_error_code(std::errc::io_error));
+    }
+}
+#else
+void PlaceTools(const fs::path& kernelDir, const fs::path& program) {
     for (std::string_view tool : kToolNames) {
         const fs::path link = kernelDir / tool;
         fs::remove(link);
         fs::create_symlink(program, link);
     }
-    out << "Kernel tools in " << kernelDir.string() << " run " << program.string() << '\n';
+}
+#endif
+
+void InstallKernel(const fs::path& kernelDir, const fs::path& program, std::ostream& out) {
+    fs::create_directories(kernelDir);
+    PlaceTools(kernelDir, program);
+    out << "Kernel tools in " << PathText(kernelDir) << " run " << PathText(program) << '\n';
     if (!fs::exists(NetworkPath(kernelDir))) {
         ReplaceNetwork(kernelDir, DemoNetwork());
-        out << "demo network written to " << NetworkPath(kernelDir).string() << '\n';
+        out << "demo network written to " << PathText(NetworkPath(kernelDir)) << '\n';
     }
 }
 
@@ -93,10 +132,10 @@ int MakeDemo(const fs::path& dir, const fs::path& program, std::ostream& out, st
     file << SampleParamText();
     file.flush();
     if (!file) {
-        err << "quillex-sim: cannot write " << plain.string() << '\n';
+        err << "quillex-sim: cannot write " << PathText(plain) << '\n';
         return kExitSetup;
     }
-    out << "sample parameter file written to " << plain.string() << '\n';
+    out << "sample parameter file written to " << PathText(plain) << '\n';
     return 0;
 }
 
@@ -114,7 +153,7 @@ int RunCommand(const std::vector<std::string>& args, const fs::path& program, st
         err << (known || command.empty() ? "" : "quillex-sim: unknown command \"" + command + "\"\n") << kUsage;
         return kExitUsage;
     }
-    const fs::path dir = args.size() == 2 ? fs::path(args[1]) : fs::current_path();
+    const fs::path dir = args.size() == 2 ? PathFromText(args[1]) : fs::current_path();
     try {
         if (command == "install-kernel") {
             InstallKernel(dir, program, out);
@@ -124,7 +163,7 @@ int RunCommand(const std::vector<std::string>& args, const fs::path& program, st
         const fs::path kernelDir = KernelDirOf(dir);
         if (command == "reset") {
             ReplaceNetwork(kernelDir, DemoNetwork());
-            out << "demo network restored in " << NetworkPath(kernelDir).string() << '\n';
+            out << "demo network restored in " << PathText(NetworkPath(kernelDir)) << '\n';
             return 0;
         }
         PrintStatus(kernelDir, LoadNetwork(kernelDir), out);

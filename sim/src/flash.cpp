@@ -3,6 +3,7 @@
 // with its own code, and a fault set for the tool in the network file makes that stage
 // fail on purpose.
 #include "network_file.h"
+#include "path_text.h"
 #include "param_file.h"
 #include "tool_support.h"
 
@@ -21,7 +22,7 @@ constexpr std::string_view kName = "program_flash.bat";
 // The parameter file word is written as seen from the Kernel folder, with backslashes.
 fs::path ParamPath(const ToolRun& run, std::string word) {
     std::replace(word.begin(), word.end(), '\\', '/');
-    const fs::path path(word);
+    const fs::path path = PathFromText(word);
     return path.is_absolute() ? path : (run.kernelDir / path).lexically_normal();
 }
 
@@ -51,15 +52,15 @@ int ProgramFlash(const std::vector<std::string>& words, const ToolRun& run) {
     if (faultAt(kFlashBadWords)) return fail(kFlashBadWords, "invalid input (fault set in the network file)");
 
     const fs::path paramPath = ParamPath(run, words[3]);
-    run.out << "Reading parameters from " << paramPath.string() << std::endl;
+    run.out << "Reading parameters from " << PathText(paramPath) << std::endl;
     std::ifstream paramFile(paramPath, std::ios::binary);
     if (faultAt(kFlashNoParams) || !paramFile || fs::is_directory(paramPath))
-        return fail(kFlashNoParams, "parameter file not found: " + paramPath.string());
+        return fail(kFlashNoParams, "parameter file not found: " + PathText(paramPath));
     std::ostringstream paramText;
     paramText << paramFile.rdbuf();
     const ParamResult parsed = ParseParamText(paramText.str());
     if (faultAt(kFlashBadParams)) return fail(kFlashBadParams, "cannot process parameters (fault set in the network file)");
-    if (!parsed.params) return fail(kFlashBadParams, "cannot process parameters in " + paramPath.string() + ": " + parsed.error);
+    if (!parsed.params) return fail(kFlashBadParams, "cannot process parameters in " + PathText(paramPath) + ": " + parsed.error);
     const UpgradeParams& params = *parsed.params;
 
     run.out << "Building the firmware image for " << params.model << ", hardware " << words[2] << std::endl;

@@ -1,4 +1,5 @@
 #include "network_file.h"
+#include "path_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,28 +7,61 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 namespace quillex::sim {
 namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
+// Holds an exclusive lock on the Kernel folder's lock file for its lifetime.
+class FileLock {
+public:
+    explicit FileLock(const fs::path& kernelDir) {
+        const fs::path path = kernelDir / kLockFileName;
+        handle_ = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE)
+            throw NetworkError("cannot open lock file " + PathText(path) + ": " + SystemMessage(::GetLastError()));
+        OVERLAPPED whole{};
+        if (!::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+            const std::string reason = SystemMessage(::GetLastError());
+            ::CloseHandle(handle_);
+            throw NetworkError("cannot lock " + PathText(path) + ": " + reason);
+        }
+    }
+    ~FileLock() { ::CloseHandle(handle_); }  // closing releases the lock
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    static std::string SystemMessage(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+unsigned long ProcessId() { return ::GetCurrentProcessId(); }
+#else
 // Holds an exclusive flock on the Kernel folder's lock file for its lifetime.
 class FileLock {
 public:
     explicit FileLock(const fs::path& kernelDir) {
         const fs::path path = kernelDir / kLockFileName;
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) throw NetworkError("cannot open lock file " + path.string() + ": " + std::strerror(errno));
+        if (fd_ < 0) throw NetworkError("cannot open lock file " + PathText(path) + ": " + std::strerror(errno));
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno == EINTR) continue;
             const std::string reason = std::strerror(errno);
             ::close(fd_);
-            throw NetworkError("cannot lock " + path.string() + ": " + reason);
+            throw NetworkError("cannot lock " + PathText(path) + ": " + reason);
         }
     }
     ~FileLock() { ::close(fd_); }  // closing releases the lock
@@ -38,6 +72,9 @@ private:
     int fd_ = -1;
 };
 
+unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
+#endif
+
 }  // namespace
 
 fs::path NetworkPath(const fs::path& kernelDir) { return kernelDir / kNetworkFileName; }
@@ -46,26 +83,26 @@ Network LoadNetwork(const fs::path& kernelDir) {
     const fs::path path = NetworkPath(kernelDir);
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw NetworkError("no network file " + path.string() +
-                           " (\"quillex-sim reset " + kernelDir.string() + "\" writes the demo network)");
+        throw NetworkError("no network file " + PathText(path) +
+                           " (\"quillex-sim reset " + PathText(kernelDir) + "\" writes the demo network)");
     std::ostringstream text;
     text << in.rdbuf();
     nlohmann::json json;
     try {
         json = nlohmann::json::parse(text.str());
     } catch (const nlohmann::json::parse_error& e) {
-        throw NetworkError(path.string() + " is not valid JSON: " + e.what());
+        throw NetworkError(PathText(path) + " is not valid JSON: " + e.what());
     }
     try {
         return NetworkFromJson(json);
     } catch (const NetworkError& e) {
-        throw NetworkError(path.string() + ": " + e.what());
+        throw NetworkError(PathText(path) + ": " + e.what());
     }
 }
 
 void SaveNetwork(const fs::path& kernelDir, const Network& network) {
     const fs::path path = NetworkPath(kernelDir);
-    const fs::path temp = path.string() + ".tmp" + std::to_string(::getpid());
+    const fs::path temp = PathFromText(PathText(path) + ".tmp" + std::to_string(ProcessId()));
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << NetworkToJson(network).dump(2) << '\n';
@@ -73,7 +110,7 @@ void SaveNetwork(const fs::path& kernelDir, const Network& network) {
         if (!out) {
             std::error_code ignored;
             fs::remove(temp, ignored);
-            throw NetworkError("cannot write " + temp.string());
+            throw NetworkError("cannot write " + PathText(temp));
         }
     }
     std::error_code error;
@@ -81,7 +118,7 @@ void SaveNetwork(const fs::path& kernelDir, const Network& network) {
     if (error) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        throw NetworkError("cannot replace " + path.string() + ": " + error.message());
+        throw NetworkError("cannot replace " + PathText(path) + ": " + error.message());
     }
 }
 

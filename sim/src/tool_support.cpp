@@ -1,4 +1,5 @@
 #include "tool_support.h"
+#include "path_text.h"
 
 #include <chrono>
 #include <fstream>
@@ -77,7 +78,7 @@ bool WriteResultFile(const ToolRun& run, std::string_view name, const std::strin
     file << text;
     file.flush();
     if (!file) {
-        run.err << "cannot write " << path.string() << '\n';
+        run.err << "cannot write " << PathText(path) << '\n';
         return false;
     }
     return true;

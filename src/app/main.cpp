@@ -1,6 +1,8 @@
 // Program entry. The utility works in the folder that holds Kernel/ and Tool/: the
 // current directory when it holds Kernel, else the one StartFolder chooses.
 #include <QApplication>
+#include <QFont>
+#include <QStringList>
 #include <exception>
 #include <iostream>
 
@@ -13,6 +15,23 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   quillex::SetUpDesktopIdentity();
+#ifdef Q_OS_WIN
+  // The forms ask for Liberation Sans, the face their pixel sizes were laid out with,
+  // which a Windows PC seldom has; boxes use the system's dialog face, which Wine may
+  // lack. Both get MS Sans Serif (Windows maps it to Microsoft Sans Serif) or another
+  // sans-serif face, never the serif fallback.
+  const QStringList sansSerif = {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                                 QStringLiteral("Tahoma"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")};
+  QFont::insertSubstitutions(QStringLiteral("Liberation Sans"), sansSerif);
+  QFont font = QApplication::font();
+  font.setFamilies(sansSerif + QStringList{QStringLiteral("Liberation Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  QApplication::setFont(font);
+  // The forms keep their designed pixel sizes (17-pixel buttons among them); Windows' own
+  // button style needs more room than that and cuts their text, Fusion draws them as
+  // designed, as on Linux.
+  QApplication::setStyle(QStringLiteral("Fusion"));
+#endif
   try {
     const auto start = quillex::StartFolderFromCommandLine();
     if (!start) return 2;

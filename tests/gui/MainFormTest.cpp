@@ -15,7 +15,30 @@
 #include "tools/RunTool.h"
 #include "ui_MainForm.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using quillex::TMainForm;
+
+namespace {
+
+// Processor time this process has used, in milliseconds. The Windows C library's clock()
+// counts wall time, so there the kernel's own account is read.
+double ProcessorMs() {
+#ifdef _WIN32
+  FILETIME created, ended, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+  auto ticks = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  };
+  return (ticks(kernel) + ticks(user)) / 10000.0;  // 100 ns ticks
+#else
+  return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+#endif
+}
+
+}  // namespace
 
 class MainFormTest : public QObject {
   Q_OBJECT
@@ -72,6 +95,9 @@ class MainFormTest : public QObject {
   }
 
   void exitDuringACommandEndsTheProgramAfterItReturns() {
+#ifdef _WIN32
+    QSKIP("its tool is a shell script; the end-to-end tests run batch tools on Windows");
+#endif
     quillex::test::TempDir dir;
     quillex::test::WriteScript(dir.path() / "slow.sh", "#!/bin/bash\nsleep 0.5\nexit 0\n");
     TMainForm form;
@@ -165,15 +191,18 @@ class MainFormTest : public QObject {
     QTimer::singleShot(100, &form, [&] { handledMeanwhile = true; });
     QElapsedTimer wall;
     wall.start();
-    const std::clock_t cpuBefore = std::clock();
+    const double cpuBefore = ProcessorMs();
     form.Context().ui.Wait(std::chrono::milliseconds(600));
-    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    const double cpuMs = ProcessorMs() - cpuBefore;
     QVERIFY(wall.elapsed() >= 600);
     QVERIFY(handledMeanwhile);
     QVERIFY2(cpuMs < 150, qPrintable(QStringLiteral("processor time %1 ms").arg(cpuMs)));
   }
 
   void toolRunIsShownInTheStatusBar() {
+#ifdef _WIN32
+    QSKIP("its tool is a shell script; the end-to-end tests run batch tools on Windows");
+#endif
     quillex::test::TempDir dir;
     quillex::test::WriteScript(dir.path() / "program_flash.bat", "#!/bin/bash\nsleep 1.2\n");
     TMainForm form;

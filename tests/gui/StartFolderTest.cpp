@@ -40,7 +40,11 @@ struct Installed {
   Installed() {
     Write(program(), "program");
     Write(demo() / "Kernel" / "network.json", "template network");
+#ifdef _WIN32
+    Write(demo() / "Kernel" / "read.exe", "program");  // a Windows Kernel holds copies
+#else
     fs::create_symlink("../../../bin/tool-program", demo() / "Kernel" / "read.exe");
+#endif
     Write(demo() / "Tool" / "prm_Quillex5.inf", "model=Quillex5\n");
   }
 };
@@ -80,6 +84,9 @@ class StartFolderTest : public QObject {
   }
 
   void userFolderIsACopyWithWorkingLinksAndIsMadeOnce() {
+#ifdef _WIN32
+    QSKIP("the installed template with its linked tools is the Linux package's; Windows starts in its install folder");
+#endif
     Installed installed;
     TempDir cwd, home;
     const fs::path user = home.path() / "data" / "quillex-upgrade";

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -26,7 +27,8 @@
 using quillex::TMainForm;
 using quillex::test::ModalWatcher;
 using quillex::test::TempDir;
-using quillex::test::WriteScript;
+using quillex::test::WriteFile;
+using quillex::test::WriteTool;
 
 namespace {
 
@@ -45,10 +47,23 @@ class ToolStatusTest : public QObject {
  private slots:
   void progressAndLineFollowTheTool() {
     TempDir dir;
-    WriteScript(dir.path() / "program_flash.bat",
-                "#!/bin/bash\necho 'Erasing the flash'\nsleep 0.3\n"
-                "for p in 10 20 30 40 50 60 70 80 90 100; do echo \"Programming $p%\"; sleep 0.1; done\n"
-                "sleep 0.5\n");
+    // Each step waits for its go file, which the test lays down at its own pace, so the
+    // tool's progress does not hang on how fast the command interpreter runs.
+    std::string posix = "#!/bin/bash\nwait_for() { while [ ! -e \"$1\" ]; do sleep 0.02; done; }\n"
+                        "echo 'Erasing the flash'\nwait_for go0\n";
+    std::string batch = "@echo off\necho Erasing the flash\n:w0\nif not exist go0 goto w0\n";
+    for (int step = 1; step <= 10; ++step) {
+      const std::string n = std::to_string(step);
+      posix += "echo 'Programming " + n + "0%'\nwait_for go" + n + "\n";
+      batch += "echo Programming " + n + "0%%\n:w" + n + "\nif not exist go" + n + " goto w" + n + "\n";
+    }
+    WriteTool(dir.path() / "program_flash.bat", {posix, batch});
+    int nextGo = 0;
+    QTimer pacer;
+    QObject::connect(&pacer, &QTimer::timeout, [&] {
+      if (nextGo <= 10) WriteFile(dir.path() / ("go" + std::to_string(nextGo++)), "");
+      pacer.setInterval(nextGo == 10 ? 500 : 100);  // 100% stays a while before the end
+    });
     TMainForm form;
     form.show();
     auto* progress = Child<QProgressBar>(form, "ToolProgress");
@@ -74,6 +89,7 @@ class ToolStatusTest : public QObject {
     bool visibleWhileRunning = false;
     form.RunCommand([&] {
       QTimer::singleShot(150, &form, [&] { visibleWhileRunning = progress->isVisible(); });
+      pacer.start(300);
       QCOMPARE(quillex::RunTool(form.Context(), "program_flash.bat", "", dir.path()), 0);
     });
 
@@ -90,7 +106,8 @@ class ToolStatusTest : public QObject {
 
   void stopToolAsksThenEndsTheTool() {
     TempDir dir;
-    WriteScript(dir.path() / "version.bat", "#!/bin/bash\necho waiting\nwhile :; do sleep 0.1; done\n");
+    WriteTool(dir.path() / "version.bat", {"#!/bin/bash\necho waiting\nwhile :; do sleep 0.1; done\n",
+                                           "@echo off\necho waiting\n:again\ngoto again\n"});
     TMainForm form;
     form.show();
     ModalWatcher watcher;
@@ -112,7 +129,11 @@ class ToolStatusTest : public QObject {
 
   void stoppingAFlashDefaultsToNo() {
     TempDir dir;
-    WriteScript(dir.path() / "program_flash.bat", "#!/bin/bash\nsleep 1\nexit 0\n");
+    // The flash ends once the question has been answered (its go file comes at 1 s).
+    WriteTool(dir.path() / "program_flash.bat",
+              {"#!/bin/bash\nwhile [ ! -e go ]; do sleep 0.02; done\nexit 0\n",
+               "@echo off\n:w\nif not exist go goto w\nexit /b 0\n"});
+    QTimer::singleShot(1000, [&] { WriteFile(dir.path() / "go", ""); });
     TMainForm form;
     form.show();
     ModalWatcher watcher;  // answers with the default button
@@ -128,8 +149,10 @@ class ToolStatusTest : public QObject {
 
   void outputViewListsEachRunNewestFirst() {
     TempDir dir;
-    WriteScript(dir.path() / "first.bat", "#!/bin/bash\necho 'from the first'\nexit 2\n");
-    WriteScript(dir.path() / "second.bat", "#!/bin/bash\necho 'from the second' >&2\nexit 0\n");
+    WriteTool(dir.path() / "first.bat",
+              {"#!/bin/bash\necho 'from the first'\nexit 2\n", "@echo off\necho from the first\nexit /b 2\n"});
+    WriteTool(dir.path() / "second.bat", {"#!/bin/bash\necho 'from the second' >&2\nexit 0\n",
+                                          "@echo off\necho from the second 1>&2\nexit /b 0\n"});
     TMainForm form;
     form.show();
     form.RunCommand([&] {
@@ -205,7 +228,8 @@ class ToolStatusTest : public QObject {
     std::unique_ptr<QMenu> menu(quillex::BuildLogPaneMenu(pane, QStringLiteral("diagnostic"), appDir, [] {}));
     menu->findChild<QAction*>(QStringLiteral("LogSaveAs"))->trigger();
 
-    QVERIFY2(offered.startsWith(appDir + QStringLiteral("/Reports/quillex-diagnostic-")), qPrintable(offered));
+    QVERIFY2(offered.startsWith(QDir::fromNativeSeparators(appDir) + QStringLiteral("/Reports/quillex-diagnostic-")),
+             qPrintable(offered));
     QVERIFY(offered.endsWith(QStringLiteral(".log")));
     QVERIFY2(watcher.boxes.empty(), qPrintable(watcher.BoxTexts().join(QLatin1Char('|'))));
     QCOMPARE(QString::fromStdString(quillex::test::ReadText(offered.toStdString())),
