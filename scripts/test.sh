@@ -16,16 +16,12 @@ ctest --preset ci -j"$(nproc)"
 # sanitizers with leak checking on (the asan test preset sets the options and the
 # LeakSanitizer suppressions in tests/lsan.supp), then every fuzz target for a short
 # while (QUILLEX_FUZZ_SECONDS each, 10 by default; 0 skips the smoke).
-# Not yet part of the default run: the sanitizer run of the GUI tests has not been shown
-# green on a whole tree; QUILLEX_SANITIZERS=1 runs it.
-if [ "${QUILLEX_SANITIZERS:-0}" = 1 ]; then
-  cmake --preset asan
-  cmake --build --preset asan -j"$(nproc)"
-  ctest --preset asan -L 'unit|gui' -j"$(nproc)"
-  fuzz_seconds=${QUILLEX_FUZZ_SECONDS:-10}
-  if [ "$fuzz_seconds" -gt 0 ]; then
-    fuzz/run.sh "$fuzz_seconds"
-  fi
+cmake --preset asan
+cmake --build --preset asan -j"$(nproc)"
+ctest --preset asan -L 'unit|gui' -j"$(nproc)"
+fuzz_seconds=${QUILLEX_FUZZ_SECONDS:-10}
+if [ "$fuzz_seconds" -gt 0 ]; then
+  fuzz/run.sh "$fuzz_seconds"
 fi
 # ---- end of sanitizers and fuzz smoke -------------------------------------------------
 
