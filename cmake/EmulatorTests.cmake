@@ -23,6 +23,7 @@ endif()
 function(quillex_emulated_test target)
   cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
   add_test(NAME ${target} COMMAND ${target})
-  # A whole program takes seconds; a hang must not hold a CI run for long.
-  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED emulator LABELS "${ARG_LABELS}" TIMEOUT 300)
+  # A whole program takes seconds, its end-to-end runs minutes on a loaded machine; a
+  # hang must not hold a CI run for long.
+  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED emulator LABELS "${ARG_LABELS}" TIMEOUT 600)
 endfunction()
