@@ -10,7 +10,8 @@
 //      busy indicator). The difference from the first is what a running tool adds;
 //   2. the time from a tool's exit to RunTool returning to the command, over repeated
 //      short runs (the tool writes the monotonic clock just before it exits): median and
-//      max. Mostly the two threads' wake-ups, so a loaded machine lengthens it;
+//      max. The kernel's end of the tool process and two threads' wake-ups, so a loaded
+//      machine lengthens it;
 //   3. the time RunTool takes for a tool that prints 50 MB, against the same tool writing
 //      to the null device itself.
 //
@@ -222,21 +223,26 @@ int main(int argc, char* argv[]) {
     std::printf("  added by the tool   %.3f %% of one core\n", used - idle);
   }
 
-  // 2. From the tool's exit to RunTool returning.
-  std::vector<double> latencies;
+  // 2. From the tool's exit to RunTool returning: a small tool (bench_exit_tool), then,
+  //    for comparison with earlier figures, this program linked with the GUI library,
+  //    whose own exit takes the kernel longer.
   const auto stamp = dir / "exit.ns";
-  for (int i = 0; i < 20; ++i) {
-    std::filesystem::remove(stamp);
-    run(self, "--tool-exit " + stamp.string());
-    long long exited = 0;
-    std::ifstream(stamp) >> exited;
-    if (exited > 0) latencies.push_back(static_cast<double>(returned - exited) / 1e6);
-  }
-  std::sort(latencies.begin(), latencies.end());
-  if (!latencies.empty()) {
-    std::printf("exit to return      median %.2f ms, max %.2f ms (%zu runs)\n", latencies[latencies.size() / 2],
+  const auto exitToReturn = [&](const char* title, const std::string& tool, const std::string& argsBefore) {
+    std::vector<double> latencies;
+    for (int i = 0; i < 20; ++i) {
+      std::filesystem::remove(stamp);
+      run(tool, argsBefore + stamp.string());
+      long long exited = 0;
+      std::ifstream(stamp) >> exited;
+      if (exited > 0) latencies.push_back(static_cast<double>(returned - exited) / 1e6);
+    }
+    std::sort(latencies.begin(), latencies.end());
+    if (latencies.empty()) return;
+    std::printf("%s median %.2f ms, max %.2f ms (%zu runs)\n", title, latencies[latencies.size() / 2],
                 latencies.back(), latencies.size());
-  }
+  };
+  exitToReturn("exit to return      ", QUILLEX_EXIT_TOOL, "");
+  exitToReturn("  a GUI-sized tool  ", self, "--tool-exit ");
 
   // 3. 50 MB of output, against the same tool writing to the null device.
   if (!polling) {
