@@ -1,11 +1,17 @@
-// Measures what the window's own process spends while a tool runs, through RunTool with
-// the real Qt event loop and status bar (offscreen):
+// Measures what the window's own process spends while a tool runs, through RunTool in the
+// real main window (its status bar, its Timer1 looking up both tabs' interfaces on the
+// system's adapter table each second, as in the program), offscreen:
 //
-//   1. the CPU time of this process (all its threads, from getrusage, so the figure is not
-//      distorted by a loaded machine) while a tool runs N seconds and prints a line a
-//      second, against the wall time: progress lines, then lines without a percentage;
-//   2. the time from a tool's exit to RunTool returning, over repeated short runs (the
-//      tool writes the monotonic clock just before it exits);
+//   1. CPU use: the user + system CPU time of this process, all its threads, from
+//      getrusage (so a loaded machine hardly changes it), divided by the wall time, as a
+//      percentage of one core. Measured three ways over the same length: the window with
+//      no tool running (what Timer1 costs anyway), a tool that prints a progress line a
+//      second ("Programming N%"), and one whose lines hold no percentage (the bar is a
+//      busy indicator). The difference from the first is what a running tool adds;
+//   2. the time from a tool's exit to RunTool returning to the command, over repeated
+//      short runs (the tool writes the monotonic clock just before it exits): median and
+//      max. The kernel's end of the tool process and two threads' wake-ups, so a loaded
+//      machine lengthens it;
 //   3. the time RunTool takes for a tool that prints 50 MB, against the same tool writing
 //      to the null device itself.
 //
@@ -17,8 +23,9 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QStatusBar>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -27,13 +34,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/MainForm.h"
 #include "app/QtUi.h"
+#include "net/NetworkPort.h"
 #include "platform/process.h"
 #include "tools/RunTool.h"
+#include "ui_MainForm.h"
 
 namespace {
 
@@ -87,11 +98,47 @@ int RunPolling(quillex::AppContext& ctx, const std::string& path, const std::str
   return code;
 }
 
+// The system's port, counted, so the figures show Timer1's look-ups were made.
+class CountingNetwork : public quillex::NetworkPort {
+ public:
+  quillex::platform::Result<std::vector<quillex::platform::CaptureDevice>> ListCaptureDevices() override {
+    return system_.ListCaptureDevices();
+  }
+  quillex::platform::AdapterLookup LookUpAdapter(const std::string& captureName) override {
+    ++lookUps;
+    return system_.LookUpAdapter(captureName);
+  }
+  long lookUps = 0;
+
+ private:
+  quillex::SystemNetworkPort system_;
+};
+
+std::string LoadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// The interfaces the two tabs show, which Timer1 looks up.
+std::string InterfaceNames(quillex::TMainForm& form) {
+  const QString upgrade = form.Form().IFSelectUpgrade->currentText();
+  const QString diag = form.Form().IFSelectDiag->currentText();
+  if (upgrade.isEmpty() && diag.isEmpty()) return "(none listed)";
+  return "Upgrade \"" + upgrade.toStdString() + "\", Diagnostic \"" + diag.toStdString() + "\"";
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc > 1 && std::strncmp(argv[1], "--tool-", 7) == 0) return RunAsTool(argc, argv);
 
+  // The offscreen platform says at every tool start that it keeps no size hints.
+  static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!text.contains(QStringLiteral("propagateSizeHints"))) previous(type, context, text);
+  });
   QApplication app(argc, argv);
   bool polling = false;
   int seconds = 10;
@@ -103,49 +150,99 @@ int main(int argc, char* argv[]) {
   const auto dir = std::filesystem::temp_directory_path() / "quillex-bench-tool-wait";
   std::filesystem::create_directories(dir);
 
-  QMainWindow window;
-  window.show();
-  // The status timer ticks during the wait, as in the program.
-  QTimer ticker;
-  ticker.start(1000);
-  quillex::QtUi ui(&window, window.statusBar());
-  quillex::AppContext ctx(ui, dir);
+  // The window as the program makes it. A box it shows while starting (no capture
+  // devices on this machine, say) is answered and printed, so the run goes on.
+  CountingNetwork network;
+  std::vector<std::string> startBoxes;
+  QTimer answerer;
+  QObject::connect(&answerer, &QTimer::timeout, &answerer, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      startBoxes.push_back(box->text().toStdString());
+      box->done(QMessageBox::Ok);
+    }
+  });
+  answerer.start(10);
+  quillex::TMainForm form(network, dir);
+  answerer.stop();
+  form.show();
+  auto& ui = dynamic_cast<quillex::QtUi&>(form.Context().ui);
+  quillex::AppContext& ctx = form.Context();
+  // Runs a tool as the window's commands do; `returned` is when RunTool gave the command
+  // its exit code, before the window puts its buttons back.
+  long long returned = 0;
   const auto run = [&](const std::string& path, const std::string& args) {
-    return polling ? RunPolling(ctx, path, args) : quillex::RunTool(ctx, path, args);
+    int code = -1;
+    form.RunCommand([&] {
+      code = polling ? RunPolling(ctx, path, args) : quillex::RunTool(ctx, path, args);
+      returned = MonotonicNs();
+    });
+    return code;
   };
-  std::printf("wait                %s\n", polling ? "previous (20 ms wait, then pump)" : "event-driven");
 
-  // 1. CPU while a tool prints a line a second: with a percentage (the bar shows it) and
-  //    without (the bar is a busy indicator).
-  int code = 0;
-  for (const char* mode : {"--tool-lines", "--tool-plain-lines"}) {
+  std::printf("build type          %s\n", QUILLEX_BUILD_TYPE);
+  std::printf("Qt platform         %s\n", qPrintable(QGuiApplication::platformName()));
+  std::printf("load average        %s\n", LoadAverage().c_str());
+  std::printf("wait                %s\n", polling ? "previous (20 ms wait, then pump)" : "event-driven");
+  std::printf("interfaces          %s\n", InterfaceNames(form).c_str());
+  for (const std::string& text : startBoxes) std::printf("box at start        %s\n", text.c_str());
+  std::printf("CPU use = user + system CPU time of this process (all threads, getrusage) / wall time,\n"
+              "as a percentage of one core; Timer1's interface look-ups run throughout, as in the program.\n");
+
+  // Once, untimed: the first run lays out and paints the status bar's tool widgets for the
+  // first time, which is no part of what a running tool costs each second.
+  run(self, "--tool-lines 1");
+
+  const auto measure = [&](const char* title, const std::function<void()>& body) {
+    const long lookUpsBefore = network.lookUps;
     const double cpuBefore = CpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
-    code |= run(self, std::string(mode) + " " + std::to_string(seconds));
+    body();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     const double cpu = CpuSeconds() - cpuBefore;
-    std::printf("%s\n", std::strcmp(mode, "--tool-lines") == 0 ? "lines with a percentage:" : "lines without one:");
+    std::printf("%s\n", title);
     std::printf("  wall time           %.2f s\n", wall);
     std::printf("  CPU time (program)  %.4f s\n", cpu);
+    std::printf("  Timer1 look-ups     %ld\n", network.lookUps - lookUpsBefore);
     std::printf("  CPU use             %.3f %% of one core\n", 100.0 * cpu / wall);
+    return 100.0 * cpu / wall;
+  };
+
+  // 1. CPU: the window alone, then while a tool prints a line a second with a percentage
+  //    (the bar shows it) and without (the bar is a busy indicator).
+  const double idle = measure("no tool running (the window and its Timer1 alone):", [&] {
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::seconds(seconds), &loop, &QEventLoop::quit);
+    loop.exec();
+  });
+  int code = 0;
+  for (const char* mode : {"--tool-lines", "--tool-plain-lines"}) {
+    const bool percent = std::strcmp(mode, "--tool-lines") == 0;
+    const double used = measure(percent ? "a tool printing a line a second, with a percentage:"
+                                        : "a tool printing a line a second, without one:",
+                                [&] { code |= run(self, std::string(mode) + " " + std::to_string(seconds)); });
+    std::printf("  added by the tool   %.3f %% of one core\n", used - idle);
   }
 
-  // 2. From the tool's exit to RunTool returning.
-  std::vector<double> latencies;
+  // 2. From the tool's exit to RunTool returning: a small tool (bench_exit_tool), then,
+  //    for comparison with earlier figures, this program linked with the GUI library,
+  //    whose own exit takes the kernel longer.
   const auto stamp = dir / "exit.ns";
-  for (int i = 0; i < 20; ++i) {
-    std::filesystem::remove(stamp);
-    run(self, "--tool-exit " + stamp.string());
-    const long long returned = MonotonicNs();
-    long long exited = 0;
-    std::ifstream(stamp) >> exited;
-    if (exited > 0) latencies.push_back(static_cast<double>(returned - exited) / 1e6);
-  }
-  std::sort(latencies.begin(), latencies.end());
-  if (!latencies.empty()) {
-    std::printf("exit to return      median %.2f ms, max %.2f ms (%zu runs)\n", latencies[latencies.size() / 2],
+  const auto exitToReturn = [&](const char* title, const std::string& tool, const std::string& argsBefore) {
+    std::vector<double> latencies;
+    for (int i = 0; i < 20; ++i) {
+      std::filesystem::remove(stamp);
+      run(tool, argsBefore + stamp.string());
+      long long exited = 0;
+      std::ifstream(stamp) >> exited;
+      if (exited > 0) latencies.push_back(static_cast<double>(returned - exited) / 1e6);
+    }
+    std::sort(latencies.begin(), latencies.end());
+    if (latencies.empty()) return;
+    std::printf("%s median %.2f ms, max %.2f ms (%zu runs)\n", title, latencies[latencies.size() / 2],
                 latencies.back(), latencies.size());
-  }
+  };
+  exitToReturn("exit to return      ", QUILLEX_EXIT_TOOL, "");
+  exitToReturn("  a GUI-sized tool  ", self, "--tool-exit ");
 
   // 3. 50 MB of output, against the same tool writing to the null device.
   if (!polling) {
@@ -157,15 +254,16 @@ int main(int argc, char* argv[]) {
     for (const auto& tool : {chatty, quiet}) std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     const auto timed = [&](const std::filesystem::path& tool) {
       const auto start = std::chrono::steady_clock::now();
-      quillex::RunTool(ctx, tool.string(), "");
+      run(tool.string(), "");
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     const double captured = timed(chatty);
     const double discarded = timed(quiet);
     std::printf("50 MB of output     %.2f s captured, %.2f s written to the null device by the tool\n", captured,
                 discarded);
-    std::printf("kept of that run    %zu bytes\n", ui.Runs().empty() ? 0 : ui.Runs()[ui.Runs().size() - 2].output.size());
+    std::printf("kept of that run    %zu bytes\n", ui.Runs().size() < 2 ? 0 : ui.Runs()[ui.Runs().size() - 2].output.size());
   }
+  std::printf("load average        %s (at the end)\n", LoadAverage().c_str());
   std::filesystem::remove_all(dir);
   return code == 0 ? 0 : 1;
 }

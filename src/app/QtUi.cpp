@@ -32,9 +32,10 @@ QtUi::QtUi(QWidget* owner, QStatusBar* statusBar) : owner_(owner), statusBar_(st
   // Precise, so the shown seconds follow the tool's clock rather than drift behind it.
   secondsTimer_.setTimerType(Qt::PreciseTimer);
   secondsTimer_.setInterval(1000);
+  // The busy indicator's step first: the new seconds' repaint then paints it too.
   QObject::connect(&secondsTimer_, &QTimer::timeout, &secondsTimer_, [this] {
-    RefreshToolStatus();
     if (toolStatus_ != nullptr) toolStatus_->Pulse();
+    RefreshToolStatus();
   });
   if (statusBar_ == nullptr) return;
   toolStatus_ = new ToolStatus(statusBar_);

@@ -23,8 +23,10 @@ ToolStatus::ToolStatus(QWidget* parent)
 
   // A tool's words are shown as written, never as markup.
   lineLabel_->setTextFormat(Qt::PlainText);
-  // Narrow enough that "Running <tool>… N s" keeps its room in the window's width.
-  lineLabel_->setFixedWidth(110);
+  // Narrow enough that "Running <tool>… N s" keeps its room in the window's width. Its
+  // height is fixed too: a label whose size can change has every new line lay out the
+  // whole window again and repaint the status bar, once for each line a tool prints.
+  lineLabel_->setFixedSize(110, lineLabel_->fontMetrics().height());
   progress_->setRange(0, 100);
   progress_->setFixedWidth(80);
   progress_->setMaximumHeight(stopButton_->sizeHint().height());
@@ -33,6 +35,9 @@ ToolStatus::ToolStatus(QWidget* parent)
   stopButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   outputButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  // Opaque, so a new line or percentage repaints these controls alone, not the status
+  // bar and the window beneath them as well.
+  setAutoFillBackground(true);
 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -52,7 +57,7 @@ void ToolStatus::ToolStarted() {
   lineLabel_->show();
   busy_ = true;  // until a line tells how far it is
   progress_->setTextVisible(false);
-  progress_->setValue(0);
+  SetProgress(0);
   progress_->show();
   stopButton_->setEnabled(true);
   stopButton_->show();
@@ -74,19 +79,28 @@ void ToolStatus::ShowLine(const QString& line) {
   if (const auto percent = ProgressPercent(line_.toStdString())) {
     busy_ = false;
     progress_->setTextVisible(true);
-    progress_->setValue(*percent);
+    SetProgress(*percent);
   } else {
     const bool wasBusy = busy_;
     busy_ = true;
     progress_->setTextVisible(false);
     if (wasBusy) Pulse();
-    else progress_->setValue(0);
+    else SetProgress(0);
   }
 }
 
 void ToolStatus::Pulse() {
   if (!busy_) return;
-  progress_->setValue(progress_->value() >= 100 ? 0 : progress_->value() + 20);
+  SetProgress(progress_->value() >= 100 ? 0 : progress_->value() + 20);
+}
+
+void ToolStatus::SetProgress(int value) {
+  if (progress_->value() == value) return;
+  // The bar repaints itself at once on a new value; with updates held it only asks for
+  // a repaint, which is made in the same pass as the new line's or the seconds'.
+  progress_->setUpdatesEnabled(false);
+  progress_->setValue(value);
+  progress_->setUpdatesEnabled(true);
 }
 
 void ToolStatus::resizeEvent(QResizeEvent* event) {

@@ -26,7 +26,8 @@ class ToolStatus : public QWidget {
   void ToolFinished();
   // Shows `line` (the tool's latest non-empty output line) and what it says of progress.
   void ShowLine(const QString& line);
-  // Moves the busy indicator on one step; nothing while a percentage is shown.
+  // Moves the busy indicator on one step; nothing while a percentage is shown. The bar
+  // is repainted with the next repaint of the status bar, not at once.
   void Pulse();
 
   QString Line() const { return line_; }
@@ -41,6 +42,7 @@ class ToolStatus : public QWidget {
 
  private:
   void ElideLine();
+  void SetProgress(int value);
 
   QLabel* lineLabel_;
   QProgressBar* progress_;

@@ -39,6 +39,18 @@ T* Child(QWidget& form, const char* name) {
   return child;
 }
 
+class LayoutCounter : public QObject {
+ public:
+  explicit LayoutCounter(int& count) : count_(count) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) ++count_;
+    return false;
+  }
+
+ private:
+  int& count_;
+};
+
 }  // namespace
 
 class ToolStatusTest : public QObject {
@@ -102,6 +114,30 @@ class ToolStatusTest : public QObject {
     QCOMPARE(lines.last(), QStringLiteral("Programming 100%"));
     QVERIFY(!progress->isVisible());
     QVERIFY(status->Line().isEmpty());
+  }
+
+  // A tool prints a line a second for minutes: each new line or percentage must repaint
+  // the line and the bar, never lay out the status bar and the window again.
+  void newLinesLayNothingOutAgain() {
+    TMainForm form;
+    form.show();
+    auto* status = Child<quillex::ToolStatus>(form, "ToolStatus");
+    status->ToolStarted();  // shows the bar and the line: the status bar is laid out once
+    QTest::qWait(50);
+    int layouts = 0;
+    LayoutCounter counter(layouts);
+    for (QWidget* widget : {static_cast<QWidget*>(status), static_cast<QWidget*>(form.statusBar()),
+                            static_cast<QWidget*>(&form)}) {
+      widget->installEventFilter(&counter);
+    }
+    for (const char* line : {"Erasing the flash", "Programming 10%",
+                             "Programming a rather long line that is cut to fit, 20%", "Verifying"}) {
+      status->ShowLine(QString::fromLatin1(line));
+      status->Pulse();
+      QCoreApplication::sendPostedEvents();
+    }
+    QCOMPARE(status->Line(), QStringLiteral("Verifying"));
+    QCOMPARE(layouts, 0);
   }
 
   void stopToolAsksThenEndsTheTool() {

@@ -85,9 +85,9 @@ class PosixChild final : public ChildProcess {
     if (done_) return last_;
     {
       // The watcher sees the end first and drains the pipe before it says so, so the
-      // output is complete once this returns Exited.
+      // output is complete once this returns Exited. A zero timeout only looks.
       std::unique_lock lock(mutex_);
-      watcherDone_.wait_for(lock, timeout, [this] { return ended_; });
+      if (timeout.count() > 0) watcherDone_.wait_for(lock, timeout, [this] { return ended_; });
       if (!ended_) return {WaitState::Running, 0};
     }
     return Reap();
