@@ -15,10 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string comm = pick < 4 ? names[pick] : in.ConsumeRandomLengthString(80);
   const std::string cmdline = in.ConsumeRemainingBytesAsString();
 
-  const auto proc = ScratchDir() / "proc";
-  std::filesystem::create_directories(proc / "4242");
-  WriteBytes(proc / "4242" / "comm", comm);
-  WriteBytes(proc / "4242" / "cmdline", cmdline);
+  static const auto proc = [] {
+    const auto made = ScratchDir() / "proc";
+    std::filesystem::create_directories(made / "4242");
+    return made;
+  }();
+  static const auto commFile = proc / "4242" / "comm";
+  static const auto cmdlineFile = proc / "4242" / "cmdline";
+  WriteBytes(commFile, comm);
+  WriteBytes(cmdlineFile, cmdline);
 
   const std::vector<DhcpClientProcess> clients = ScanDhcpClients(proc);
   FUZZ_CHECK(clients.size() <= 1);
