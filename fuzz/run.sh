@@ -18,8 +18,9 @@ shift
 
 # ASan keeps freed memory from reuse up to 256 MiB by default. One input allocates far
 # less than 16 MiB, so a use after free is still caught; recycling memory already mapped
-# instead of faulting in fresh pages makes the targets 1.3 to 1.7 times as fast and a
-# quarter the size. Options already set come after, so they win.
+# instead of faulting in fresh pages makes the targets that take files or allocate most
+# 1.3 to 1.7 times as fast, and every target a quarter the size. Options already set
+# come after, so they win.
 export ASAN_OPTIONS="quarantine_size_mb=16${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 cmake --preset fuzz >/dev/null
