@@ -15,10 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string comm = pick < 4 ? names[pick] : in.ConsumeRandomLengthString(80);
   const std::string cmdline = in.ConsumeRemainingBytesAsString();
 
-  const auto proc = ScratchDir() / "proc";
-  std::filesystem::create_directories(proc / "4242");
-  WriteBytes(proc / "4242" / "comm", comm);
-  WriteBytes(proc / "4242" / "cmdline", cmdline);
+  static const auto proc = [] {
+    const auto made = ScratchDir() / "proc";
+    std::filesystem::create_directories(made / "4242");
+    return made;
+  }();
+  static const auto commFile = proc / "4242" / "comm";
+  static const auto cmdlineFile = proc / "4242" / "cmdline";
+  WriteBytes(commFile, comm);
+  WriteBytes(cmdlineFile, cmdline);
 
   const std::vector<DhcpClientProcess> clients = ScanDhcpClients(proc);
   FUZZ_CHECK(clients.size() <= 1);
@@ -38,7 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (clients.empty()) return 0;
   const DhcpClientProcess& client = clients.front();
   FUZZ_CHECK(client.pid == 4242 && client.words == words);
-  FUZZ_CHECK(pick < 4);
+  // Only a process named as a client is one: comm as read (64 bytes at most, the line
+  // feeds at its end dropped) is one of the four names, whether picked or made up.
+  std::string name = comm.substr(0, 64);
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  bool isClientName = false;
+  for (const char* known : names) isClientName = isClientName || name + "\n" == known;
+  FUZZ_CHECK(isClientName);
   const auto again = ReadDhcpClient(proc, 4242);
   FUZZ_CHECK(again.has_value() && again->words == client.words);
   // Naming the interface is a whole word (or its -i / --interface= form) after the first.

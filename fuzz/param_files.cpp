@@ -14,12 +14,6 @@ using namespace quillex::fuzz;
 
 namespace {
 
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  FUZZ_CHECK(static_cast<bool>(in));
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string Transformed(std::string_view input, void (*transform)(std::span<std::uint8_t>)) {
   std::vector<std::uint8_t> bytes(input.begin(), input.end());
   transform(bytes);
@@ -36,11 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(Transformed(scrambled, UnscrambleBuffer) == input);
   FUZZ_CHECK(Transformed(unscrambled, ScrambleBuffer) == input);
 
-  QuietUi ui;
-  AppContext ctx(ui, ScratchDir());
-  std::filesystem::create_directories(ctx.ToolDir());
-  const auto stored = ScrambledParamPath(ctx);
-  const auto plain = PlainParamPath(ctx);
+  static QuietUi ui;
+  static AppContext ctx = [] {
+    AppContext made(ui, ScratchDir());
+    std::filesystem::create_directories(made.ToolDir());
+    return made;
+  }();
+  static const auto stored = ScrambledParamPath(ctx);
+  static const auto plain = PlainParamPath(ctx);
+  ui.boxes = 0;
 
   // A stored file of any bytes: the plain file is what it decodes to, the stored one stays.
   WriteBytes(stored, input);
@@ -49,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(ReadBytes(plain) == unscrambled);
   FUZZ_CHECK(ReadBytes(stored) == input);
   RemoveParamText(ctx);
-  FUZZ_CHECK(!std::filesystem::exists(plain));
+  FUZZ_CHECK(!ReadBytes(plain));
 
   // No stored file yet: it is made from the plain one, and the plain one comes back.
-  std::filesystem::remove(stored);
+  FUZZ_CHECK(::unlink(stored.c_str()) == 0);
   WriteBytes(plain, input);
   FUZZ_CHECK(PrepareParamFiles(ctx));
   FUZZ_CHECK(ui.boxes == 1);  // the "Information" box

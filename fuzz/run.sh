@@ -6,6 +6,11 @@
 # build/fuzz/findings/<target>/ and the script ends with status 1 after the last target.
 #
 #   fuzz/run.sh SECONDS [TARGET...]     e.g. fuzz/run.sh 15, fuzz/run.sh 600 line_test
+#
+# QUILLEX_FUZZ_SEED=N makes the run repeatable (libFuzzer's -seed): the test command's
+# smoke uses it, so that it checks the seeds and what a fixed search finds from them and
+# never fails on a new finding that happened to come up in that run. Long runs leave it
+# unset and search afresh each time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +20,13 @@ if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
 fi
 seconds=$1
 shift
+
+# ASan keeps freed memory from reuse up to 256 MiB by default. One input allocates far
+# less than 16 MiB, so a use after free is still caught; recycling memory already mapped
+# instead of faulting in fresh pages makes the targets that take files or allocate most
+# 1.3 to 1.7 times as fast, and every target a quarter the size. Options already set
+# come after, so they win.
+export ASAN_OPTIONS="quarantine_size_mb=16${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target fuzz_targets -j"$(nproc)" >/dev/null
@@ -41,7 +53,9 @@ for target in "${targets[@]}"; do
   mkdir -p "$work" "$findings" "$(dirname "$log")"
   start=$(date +%s)
   # -timeout: a reader that hangs on one input is a finding, not a stuck run.
-  if "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  seed=()
+  [ -n "${QUILLEX_FUZZ_SEED:-}" ] && seed=(-seed="$QUILLEX_FUZZ_SEED")
+  if "$program" "${seed[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$findings/" "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
     result=ok
   else

@@ -9,19 +9,21 @@ using namespace quillex;
 using namespace quillex::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The file's text as LoadNetwork parses it; the file itself is written only for the
-  // networks that load, to check the way back through the real file.
+  // The file's text as LoadNetwork reads it; the file itself is written only for the
+  // networks that load, to check the way back through the real file. Any other
+  // exception than NetworkError escapes and is a finding.
   sim::Network network;
   try {
-    network = sim::NetworkFromJson(nlohmann::json::parse(AsText(data, size)));
-  } catch (const nlohmann::json::parse_error&) {
-    return 0;
+    network = sim::NetworkFromText(AsText(data, size), "network.json");
   } catch (const sim::NetworkError& error) {
-    FUZZ_CHECK(std::string(error.what()).size() > 0);
+    FUZZ_CHECK(std::string_view(error.what()).starts_with("network.json"));
     return 0;
   }
-  const auto kernel = ScratchDir() / "Kernel";
-  std::filesystem::create_directories(kernel);
+  static const auto kernel = [] {
+    const auto made = ScratchDir() / "Kernel";
+    std::filesystem::create_directories(made);
+    return made;
+  }();
   const nlohmann::json written = sim::NetworkToJson(network);
   sim::SaveNetwork(kernel, network);
   const sim::Network reloaded = sim::LoadNetwork(kernel);

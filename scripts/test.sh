@@ -15,13 +15,15 @@ ctest --preset ci -j"$(nproc)"
 # The native unit and GUI tests again under the address and undefined-behaviour
 # sanitizers with leak checking on (the asan test preset sets the options and the
 # LeakSanitizer suppressions in tests/lsan.supp), then every fuzz target for a short
-# while (QUILLEX_FUZZ_SECONDS each, 10 by default; 0 skips the smoke).
+# while (QUILLEX_FUZZ_SECONDS each, 10 by default; 0 skips the smoke) with a fixed seed, so
+# a run repeats the last one rather than turning up something new by chance: long runs
+# (fuzz/run.sh 600) are where new findings come from.
 cmake --preset asan
 cmake --build --preset asan -j"$(nproc)"
 ctest --preset asan -L 'unit|gui' -j"$(nproc)"
 fuzz_seconds=${QUILLEX_FUZZ_SECONDS:-10}
 if [ "$fuzz_seconds" -gt 0 ]; then
-  fuzz/run.sh "$fuzz_seconds"
+  QUILLEX_FUZZ_SEED=1 fuzz/run.sh "$fuzz_seconds"
 fi
 # ---- end of sanitizers and fuzz smoke -------------------------------------------------
 

@@ -87,16 +87,21 @@ Network LoadNetwork(const fs::path& kernelDir) {
                            " (\"quillex-sim reset " + PathText(kernelDir) + "\" writes the demo network)");
     std::ostringstream text;
     text << in.rdbuf();
+    return NetworkFromText(text.str(), PathText(path));
+}
+
+Network NetworkFromText(std::string_view text, const std::string& source) {
     nlohmann::json json;
     try {
-        json = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        throw NetworkError(PathText(path) + " is not valid JSON: " + e.what());
+        json = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        // Not only syntax: a number too large for a double is out_of_range.
+        throw NetworkError(source + " is not valid JSON: " + e.what());
     }
     try {
         return NetworkFromJson(json);
     } catch (const NetworkError& e) {
-        throw NetworkError(PathText(path) + ": " + e.what());
+        throw NetworkError(source + ": " + e.what());
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace quillex::sim {
 
@@ -19,6 +21,10 @@ std::filesystem::path NetworkPath(const std::filesystem::path& kernelDir);
 
 // Throws NetworkError naming the file and what is wrong with it.
 Network LoadNetwork(const std::filesystem::path& kernelDir);
+
+// The network a network file's text describes. Throws NetworkError naming `source` and
+// what is wrong, whatever the text holds.
+Network NetworkFromText(std::string_view text, const std::string& source);
 
 // Writes the whole file through a temporary file and a rename. Throws NetworkError.
 void SaveNetwork(const std::filesystem::path& kernelDir, const Network& network);

@@ -333,6 +333,7 @@ TEST_F(DemoFolder, BrokenNetworkFileGivesAClearMessageAndNegativeCode) {
     };
     const Row rows[] = {
         {"{ \"targets\": [", "is not valid JSON"},
+        {"{\"targets\": [], \"x\": 6e999}", "is not valid JSON"},  // a number no double holds
         {"{\"targets\": [{\"mac\": \"nope\"}]}", "targets[0].mac"},
         {nullptr, "quillex-sim reset"},
     };

@@ -1,5 +1,6 @@
 // The Linux evidence readers on fake /sys, /run, /etc and /proc trees.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cerrno>
@@ -237,6 +238,21 @@ TEST(IfupdownTest, DhcpStanzasFollowingSourceLines) {
 
   EXPECT_EQ(IfupdownDhcpInterfaces(network / "interfaces"), (std::set<std::string>{"eth1", "usb0", "wlan0"}));
   EXPECT_TRUE(IfupdownDhcpInterfaces(etc.path() / "missing").empty());
+}
+
+// What a source line names may be anything: a device that never ends, a FIFO nobody
+// writes, a folder or a file far larger than any interfaces file is passed over at once.
+TEST(IfupdownTest, SourcedDevicesFifosFoldersAndHugeFilesArePassedOver) {
+  TempDir etc;
+  const fs::path network = etc.path() / "network";
+  WriteFile(network / "interfaces",
+            "source /dev/zero\nsource fifo\nsource folder\nsource huge\nsource extra\niface eth0 inet dhcp\n");
+  ASSERT_EQ(::mkfifo((network / "fifo").c_str(), 0600), 0) << std::strerror(errno);
+  fs::create_directories(network / "folder");
+  WriteFile(network / "huge", "iface huge0 inet dhcp\n" + std::string(2 * 1024 * 1024, '#'));
+  WriteFile(network / "extra", "iface eth1 inet dhcp\n");
+
+  EXPECT_EQ(IfupdownDhcpInterfaces(network / "interfaces"), (std::set<std::string>{"eth0", "eth1"}));
 }
 
 // A fake /proc: one folder per process with comm, cmdline and a network namespace link.

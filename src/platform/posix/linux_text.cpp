@@ -1,5 +1,6 @@
 #include "platform/posix/linux_text.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -12,17 +13,31 @@ namespace quillex::platform::linuxnet {
 namespace fs = std::filesystem;
 
 std::optional<std::string> ReadSmallFile(const char* path, int dirFd) {
-  const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC);
+  // The paths come from configuration we do not write (a source line, a NETWORK_FILE=):
+  // a device or FIFO named there must not block the open or read without end.
+  const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string content;
   char chunk[4096];
+  bool tooLarge = false;
   for (;;) {
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     content.append(chunk, static_cast<std::size_t>(got));
+    // /proc and /sys files give no size beforehand, so the limit is kept while reading.
+    if (content.size() > SmallFileLimit) {
+      tooLarge = true;
+      break;
+    }
   }
   ::close(fd);
+  if (tooLarge) return std::nullopt;
   return content;
 }
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,8 +14,13 @@
 
 namespace quillex::platform::linuxnet {
 
-// The whole content of a small file (relative to `dirFd` when that is given); nullopt
-// when it cannot be read. Plain system calls: these run several times a second.
+// Larger than any file these readers take (a state file, a .network or interfaces file,
+// a process's command line); a file over it is not read.
+inline constexpr std::size_t SmallFileLimit = 1024 * 1024;
+
+// The whole content of a small regular file (relative to `dirFd` when that is given);
+// nullopt when it cannot be read, is not a regular file or is over SmallFileLimit. Plain
+// system calls: these run several times a second.
 std::optional<std::string> ReadSmallFile(const char* path, int dirFd = AT_FDCWD);
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path);
 
