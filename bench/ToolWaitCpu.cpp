@@ -7,7 +7,9 @@
 //      percentage of one core. Measured three ways over the same length: the window with
 //      no tool running (what Timer1 costs anyway), a tool that prints a progress line a
 //      second ("Programming N%"), and one whose lines hold no percentage (the bar is a
-//      busy indicator). The difference from the first is what a running tool adds;
+//      busy indicator); each tool phase is a whole run, its start and end included. The
+//      difference from the first is what a running tool adds. Several rounds, and their
+//      medians;
 //   2. the time from a tool's exit to RunTool returning to the command, over repeated
 //      short runs (the tool writes the monotonic clock just before it exits): median and
 //      max. The kernel's end of the tool process and two threads' wake-ups, so a loaded
@@ -18,7 +20,7 @@
 // --polling measures figures 1 and 2 with the previous wait (block 20 ms on the child,
 // then pump the window's events, until it ends) on the same build, for comparison.
 //
-//   bench_tool_wait [--polling] [seconds]      (default 10)
+//   bench_tool_wait [--polling] [--rounds N] [seconds]      (defaults: 3 rounds, 10 s)
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -48,11 +50,19 @@
 
 namespace {
 
-double CpuSeconds() {
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+// User and system CPU time of this process, all its threads.
+struct CpuTimes {
+  double user = 0;
+  double system = 0;
+};
+CpuTimes CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return {Seconds(usage.ru_utime), Seconds(usage.ru_stime)};
 }
 
 long long MonotonicNs() {
@@ -114,6 +124,11 @@ class CountingNetwork : public quillex::NetworkPort {
   quillex::SystemNetworkPort system_;
 };
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 std::string LoadAverage() {
   std::ifstream file("/proc/loadavg");
   std::string one, five, fifteen;
@@ -139,11 +154,14 @@ int main(int argc, char* argv[]) {
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (!text.contains(QStringLiteral("propagateSizeHints"))) previous(type, context, text);
   });
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   QApplication app(argc, argv);
   bool polling = false;
   int seconds = 10;
+  int rounds = 3;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--polling") == 0) polling = true;
+    else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
     else seconds = std::atoi(argv[i]);
   }
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
@@ -192,36 +210,45 @@ int main(int argc, char* argv[]) {
   // first time, which is no part of what a running tool costs each second.
   run(self, "--tool-lines 1");
 
-  const auto measure = [&](const char* title, const std::function<void()>& body) {
+  // CPU use over one phase, as a percentage of one core; counts Timer1's look-ups.
+  long phaseLookUps = 0;
+  const auto measure = [&](const std::function<void()>& body) {
     const long lookUpsBefore = network.lookUps;
-    const double cpuBefore = CpuSeconds();
+    const CpuTimes cpuBefore = CpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
     body();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-    const double cpu = CpuSeconds() - cpuBefore;
-    std::printf("%s\n", title);
-    std::printf("  wall time           %.2f s\n", wall);
-    std::printf("  CPU time (program)  %.4f s\n", cpu);
-    std::printf("  Timer1 look-ups     %ld\n", network.lookUps - lookUpsBefore);
-    std::printf("  CPU use             %.3f %% of one core\n", 100.0 * cpu / wall);
-    return 100.0 * cpu / wall;
+    const CpuTimes cpuAfter = CpuSeconds();
+    phaseLookUps = network.lookUps - lookUpsBefore;
+    return 100.0 * (cpuAfter.user - cpuBefore.user + cpuAfter.system - cpuBefore.system) / wall;
   };
 
   // 1. CPU: the window alone, then while a tool prints a line a second with a percentage
-  //    (the bar shows it) and without (the bar is a busy indicator).
-  const double idle = measure("no tool running (the window and its Timer1 alone):", [&] {
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::seconds(seconds), &loop, &QEventLoop::quit);
-    loop.exec();
-  });
+  //    (the bar shows it) and without (the bar is a busy indicator). A few rounds, since
+  //    a figure this small moves with whatever else the machine does; their medians are
+  //    the result.
+  std::printf("CPU use, %d s per phase, in %% of one core (in brackets: added by the tool):\n", seconds);
+  std::printf("  round  no tool   tool, percentages    tool, plain lines    Timer1 look-ups per phase\n");
+  std::vector<double> idles, percents, plains, percentAdded, plainAdded;
   int code = 0;
-  for (const char* mode : {"--tool-lines", "--tool-plain-lines"}) {
-    const bool percent = std::strcmp(mode, "--tool-lines") == 0;
-    const double used = measure(percent ? "a tool printing a line a second, with a percentage:"
-                                        : "a tool printing a line a second, without one:",
-                                [&] { code |= run(self, std::string(mode) + " " + std::to_string(seconds)); });
-    std::printf("  added by the tool   %.3f %% of one core\n", used - idle);
+  for (int round = 1; round <= rounds; ++round) {
+    const double idle = measure([&] {
+      QEventLoop loop;
+      QTimer::singleShot(std::chrono::seconds(seconds), &loop, &QEventLoop::quit);
+      loop.exec();
+    });
+    const double percent = measure([&] { code |= run(self, "--tool-lines " + std::to_string(seconds)); });
+    const double plain = measure([&] { code |= run(self, "--tool-plain-lines " + std::to_string(seconds)); });
+    std::printf("  %-6d %.3f     %.3f (+%.3f)      %.3f (+%.3f)      %ld\n", round, idle, percent, percent - idle,
+                plain, plain - idle, phaseLookUps);
+    idles.push_back(idle);
+    percents.push_back(percent);
+    plains.push_back(plain);
+    percentAdded.push_back(percent - idle);
+    plainAdded.push_back(plain - idle);
   }
+  std::printf("  median %.3f     %.3f (+%.3f)      %.3f (+%.3f)\n", Median(idles), Median(percents),
+              Median(percentAdded), Median(plains), Median(plainAdded));
 
   // 2. From the tool's exit to RunTool returning: a small tool (bench_exit_tool), then,
   //    for comparison with earlier figures, this program linked with the GUI library,

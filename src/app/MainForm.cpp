@@ -54,8 +54,11 @@ NetworkPort& NoNetwork() {
 
 void ApplyPanel(QLabel* panel, const PanelText& text) {
   panel->setText(QString::fromStdString(text.caption));
+  const QColor colour = text.colour == PanelColour::Aqua ? QColor(0, 255, 255) : QColor(255, 0, 0);
+  // Set each second by the status timer: only a change is worth the palette's rework.
+  if (panel->palette().color(QPalette::Window) == colour) return;
   QPalette palette = panel->palette();
-  palette.setColor(QPalette::Window, text.colour == PanelColour::Aqua ? QColor(0, 255, 255) : QColor(255, 0, 0));
+  palette.setColor(QPalette::Window, colour);
   panel->setPalette(palette);
 }
 
@@ -91,7 +94,9 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
   exitNotice_->hide();
   statusBar()->addPermanentWidget(exitNotice_);
 
-  qtUi_ = std::make_unique<QtUi>(this, statusBar());
+  // The status line of a running tool is refreshed on Timer1's ticks, so the window
+  // wakes once a second for both.
+  qtUi_ = std::make_unique<QtUi>(this, statusBar(), timer1_);
   setWindowTitle(MainWindowCaption());
   ctx_ = std::make_unique<AppContext>(*qtUi_, std::move(appDir));
   ctx_->network = &network;

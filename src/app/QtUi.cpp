@@ -28,15 +28,17 @@ QMessageBox::Icon ToQtIcon(BoxIcon icon) {
 
 }  // namespace
 
-QtUi::QtUi(QWidget* owner, QStatusBar* statusBar) : owner_(owner), statusBar_(statusBar) {
+QtUi::QtUi(QWidget* owner, QStatusBar* statusBar, QTimer* tick)
+    : owner_(owner), statusBar_(statusBar), tick_(tick) {
   // Precise, so the shown seconds follow the tool's clock rather than drift behind it.
   secondsTimer_.setTimerType(Qt::PreciseTimer);
   secondsTimer_.setInterval(1000);
-  // The busy indicator's step first: the new seconds' repaint then paints it too.
-  QObject::connect(&secondsTimer_, &QTimer::timeout, &secondsTimer_, [this] {
-    if (toolStatus_ != nullptr) toolStatus_->Pulse();
-    RefreshToolStatus();
-  });
+  QObject::connect(&secondsTimer_, &QTimer::timeout, &secondsTimer_, [this] { Tick(); });
+  if (tick != nullptr) {
+    QObject::connect(tick, &QTimer::timeout, &secondsTimer_, [this] {
+      if (!secondsTimer_.isActive()) Tick();
+    });
+  }
   if (statusBar_ == nullptr) return;
   toolStatus_ = new ToolStatus(statusBar_);
   statusBar_->addPermanentWidget(toolStatus_);
@@ -87,7 +89,7 @@ void QtUi::ToolStarted(const std::string& toolName) {
   stopRequested_ = false;
   recentOutput_.clear();
   if (toolStatus_ != nullptr) toolStatus_->ToolStarted();
-  secondsTimer_.start();
+  if (tick_ == nullptr || !tick_->isActive()) secondsTimer_.start();
   RefreshToolStatus();
 }
 
@@ -100,11 +102,15 @@ void QtUi::ToolFinished() {
 }
 
 void QtUi::WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout) {
-  // Sleeps in the event loop until the watcher says the tool wrote or ended, the time
-  // is up, or Stop Tool was confirmed; window events are handled meanwhile.
+  // Sleeps in the event loop until the watcher says the tool ended, the time is up,
+  // Stop Tool was confirmed, or the tick asks for what the tool wrote; window events are
+  // handled meanwhile. The tool's output alone does not wake the window: it is shown on
+  // the next tick.
   QEventLoop loop;
-  wake.SetHook([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-  if (!wake.Take()) {
+  wake.SetHook([&loop](ToolActivity activity) {
+    if (activity == ToolActivity::Ended) QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  if (!wake.Ended()) {
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -160,12 +166,30 @@ QString QtUi::ToolStatusText() const {
   return QStringLiteral("Running %1\u2026 %2 s").arg(toolName_).arg(toolClock_.elapsed() / 1000);
 }
 
+void QtUi::Tick() {
+  if (toolName_.isEmpty()) return;
+  // The busy indicator's step first: the new seconds' repaint then paints it too.
+  if (toolStatus_ != nullptr) toolStatus_->Pulse();
+  RefreshToolStatus();
+  // The wait returns, the tool runner hands over what the tool wrote since, and the
+  // wait's next round shows it: the same pass of the event loop, so one repaint.
+  if (waitLoop_ != nullptr) waitLoop_->quit();
+}
+
 void QtUi::RefreshToolStatus() {
   if (toolName_.isEmpty() || statusBar_ == nullptr) return;
   const qint64 seconds = toolClock_.elapsed() / 1000;
   if (seconds == shownSeconds_) return;
   shownSeconds_ = seconds;
+  // A status bar repaints its message at once on each new text: a paint pass of its
+  // own each second, besides the one that paints the tool's line and progress. Held,
+  // the new text is painted in that same pass.
+  statusBar_->setAttribute(Qt::WA_UpdatesDisabled, true);
   statusBar_->showMessage(ToolStatusText());
+  statusBar_->setAttribute(Qt::WA_UpdatesDisabled, false);
+  // The message lies left of the status bar's permanent widgets, ours the rightmost.
+  const int messageEnd = toolStatus_ != nullptr ? toolStatus_->geometry().left() : statusBar_->width();
+  statusBar_->update(0, 0, messageEnd, statusBar_->height());
 }
 
 }  // namespace quillex

@@ -1,7 +1,10 @@
 // The Ui port on top of Qt: modal message boxes, the event pump and the status line
 // that tells which tool runs and for how long, with its latest output, its progress and
 // Stop Tool (ToolStatus). The wait for a tool sleeps in a local event loop that the
-// tool's watcher wakes. The runs since start-up are kept for the tool output view.
+// tool's watcher wakes when the tool ends. What the tool wrote meanwhile is shown once a
+// second, on the tick of the window's own status timer when it has one: the window then
+// wakes once a second while a tool runs, however often the tool writes, and repaints
+// the status line once. The runs since start-up are kept for the tool output view.
 #pragma once
 
 #include <QElapsedTimer>
@@ -23,7 +26,10 @@ class ToolStatus;
 
 class QtUi : public Ui {
  public:
-  QtUi(QWidget* owner, QStatusBar* statusBar);
+  // `tick`, when given, is a timer of the window's that fires every second for as long
+  // as the window lives; the tool's status is refreshed on its ticks. Without one (or
+  // while it is stopped) a timer of our own ticks from each tool's start.
+  QtUi(QWidget* owner, QStatusBar* statusBar, QTimer* tick = nullptr);
 
   void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
@@ -50,6 +56,7 @@ class QtUi : public Ui {
   bool ToolRunning() const { return !toolName_.isEmpty(); }
 
  private:
+  void Tick();
   void RefreshToolStatus();
 
   QWidget* owner_;
@@ -59,7 +66,8 @@ class QtUi : public Ui {
   qint64 shownSeconds_ = -1;
 
   ToolStatus* toolStatus_ = nullptr;
-  QTimer secondsTimer_;          // refreshes "N s" while a tool runs
+  QPointer<QTimer> tick_;        // the window's one-second timer, if it lends us one
+  QTimer secondsTimer_;          // ticks while a tool runs when the window's timer does not
   QEventLoop* waitLoop_ = nullptr;
   bool stopRequested_ = false;
   std::string recentOutput_;     // the end of the output, enough for its latest line

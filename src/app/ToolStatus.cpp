@@ -1,6 +1,9 @@
 #include "app/ToolStatus.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,10 +12,47 @@
 
 namespace quillex {
 
+namespace {
+
+// A plain bar: a frame, the done part in the highlight colour and the percentage over
+// it. The style's own bar draws gradients and rounded, smoothed edges, which cost
+// several times as much each time a tool's new percentage or the busy indicator's step
+// repaints it, once a second for as long as a tool runs.
+class PlainProgressBar : public QProgressBar {
+ public:
+  using QProgressBar::QProgressBar;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QPalette& colours = palette();
+    const QRect frame = rect().adjusted(0, 0, -1, -1);
+    painter.setPen(colours.color(QPalette::Mid));
+    painter.setBrush(colours.color(QPalette::Base));
+    painter.drawRect(frame);
+    const int span = maximum() - minimum();
+    const int inner = width() - 2;
+    const int done = span > 0 ? static_cast<int>(static_cast<qint64>(value() - minimum()) * inner / span) : 0;
+    const QRect chunk(1, 1, std::clamp(done, 0, inner), height() - 2);
+    if (!chunk.isEmpty()) painter.fillRect(chunk, colours.color(QPalette::Highlight));
+    if (!isTextVisible()) return;
+    const QString shown = text();
+    painter.setPen(colours.color(QPalette::Text));
+    painter.drawText(rect(), Qt::AlignCenter, shown);
+    if (chunk.isEmpty()) return;
+    // Over the done part the text takes the colour that reads on the highlight.
+    painter.setClipRect(chunk);
+    painter.setPen(colours.color(QPalette::HighlightedText));
+    painter.drawText(rect(), Qt::AlignCenter, shown);
+  }
+};
+
+}  // namespace
+
 ToolStatus::ToolStatus(QWidget* parent)
     : QWidget(parent),
       lineLabel_(new QLabel(this)),
-      progress_(new QProgressBar(this)),
+      progress_(new PlainProgressBar(this)),
       stopButton_(new QPushButton(tr("Stop Tool"), this)),
       outputButton_(new QPushButton(tr("Tool Output\u2026"), this)) {
   setObjectName(QStringLiteral("ToolStatus"));
@@ -56,7 +96,7 @@ void ToolStatus::ToolStarted() {
   lineLabel_->clear();
   lineLabel_->show();
   busy_ = true;  // until a line tells how far it is
-  progress_->setTextVisible(false);
+  SetTextVisible(false);
   SetProgress(0);
   progress_->show();
   stopButton_->setEnabled(true);
@@ -78,14 +118,14 @@ void ToolStatus::ShowLine(const QString& line) {
   lineLabel_->setToolTip(line_);
   if (const auto percent = ProgressPercent(line_.toStdString())) {
     busy_ = false;
-    progress_->setTextVisible(true);
+    SetTextVisible(true);
     SetProgress(*percent);
   } else {
+    // A busy indicator from here on, stepped by Pulse.
     const bool wasBusy = busy_;
     busy_ = true;
-    progress_->setTextVisible(false);
-    if (wasBusy) Pulse();
-    else SetProgress(0);
+    SetTextVisible(false);
+    if (!wasBusy) SetProgress(0);
   }
 }
 
@@ -100,6 +140,14 @@ void ToolStatus::SetProgress(int value) {
   // a repaint, which is made in the same pass as the new line's or the seconds'.
   progress_->setUpdatesEnabled(false);
   progress_->setValue(value);
+  progress_->setUpdatesEnabled(true);
+}
+
+void ToolStatus::SetTextVisible(bool visible) {
+  if (progress_->isTextVisible() == visible) return;
+  // Held for the same reason as a new value.
+  progress_->setUpdatesEnabled(false);
+  progress_->setTextVisible(visible);
   progress_->setUpdatesEnabled(true);
 }
 

@@ -3,8 +3,8 @@
 // holds or a busy indicator, the Stop Tool button (`StopToolBtn`), and the button that
 // opens the tool output view (`ToolOutputBtn`). Only the last is shown when no tool runs.
 //
-// The busy indicator steps once a second and with each new line (Pulse) instead of the
-// style's own animation, which repaints many times a second for as long as a tool runs.
+// The busy indicator steps once a second (Pulse) instead of the style's own animation,
+// which repaints many times a second for as long as a tool runs.
 #pragma once
 
 #include <QString>
@@ -43,6 +43,7 @@ class ToolStatus : public QWidget {
  private:
   void ElideLine();
   void SetProgress(int value);
+  void SetTextVisible(bool visible);
 
   QLabel* lineLabel_;
   QProgressBar* progress_;

@@ -41,10 +41,12 @@ class Ui {
   virtual void ToolStarted(const std::string& toolName) { (void)toolName; }
   virtual void ToolFinished() {}
 
-  // Waits while a tool runs: returns once `wake` was notified (the tool wrote or ended),
-  // `timeout` passed, or window events were dispatched. A window with its own event loop
-  // sleeps in it until one of those happens; this default, for front ends whose events
-  // come only from PumpEvents, blocks at most ToolEventInterval and then pumps.
+  // Waits while a tool runs: returns once `wake` was notified, `timeout` passed, or
+  // window events were dispatched. A window with its own event loop sleeps in it until
+  // the tool ends or one of its own events asks for a return (it shows the tool's output
+  // on a tick of its own); this default, for front ends whose events come only from
+  // PumpEvents, returns as soon as the tool writes or ends, and otherwise blocks at most
+  // ToolEventInterval and then pumps.
   virtual void WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout) {
     wake.WaitFor(timeout < ToolEventInterval ? timeout : ToolEventInterval);
     PumpEvents();

@@ -66,11 +66,12 @@ StopQuestion StopToolQuestion(std::string_view toolName) {
   return {"Stop Tool", "Stop " + name + "?\n\nThe command then reports the tool as failed.", true};
 }
 
-void ToolWake::Notify() {
+void ToolWake::Notify(ToolActivity activity) {
   std::lock_guard lock(mutex_);
   pending_ = true;
+  if (activity == ToolActivity::Ended) ended_ = true;
   changed_.notify_all();
-  if (hook_) hook_();
+  if (hook_) hook_(activity);
 }
 
 bool ToolWake::WaitFor(std::chrono::milliseconds timeout) {
@@ -88,7 +89,12 @@ bool ToolWake::Take() {
   return woken;
 }
 
-void ToolWake::SetHook(std::function<void()> hook) {
+bool ToolWake::Ended() {
+  std::lock_guard lock(mutex_);
+  return ended_;
+}
+
+void ToolWake::SetHook(std::function<void(ToolActivity)> hook) {
   std::lock_guard lock(mutex_);
   hook_ = std::move(hook);
 }

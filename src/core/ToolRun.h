@@ -62,26 +62,36 @@ struct StopQuestion {
 };
 StopQuestion StopToolQuestion(std::string_view toolName);
 
+// What a tool's watcher reports: it wrote something, or it ended (its output is then
+// complete).
+enum class ToolActivity { Output, Ended };
+
 // A wake-up signal between the thread that watches a tool and the one that waits for
 // it. Notify may be called from any thread; a notification is kept until taken, so none
-// is lost between a check and a wait. An optional hook is called on every Notify, so an
-// event loop can be woken too.
+// is lost between a check and a wait, and the tool's end is remembered for good. An
+// optional hook is called on every Notify, so an event loop can be woken too; it is told
+// which activity it was, so a window that shows output on its own tick need only wake
+// for the end.
 class ToolWake {
  public:
-  void Notify();
-  // Blocks until notified or `timeout` passes; takes the notification. True if notified.
+  void Notify(ToolActivity activity);
+  // Blocks until notified of either activity or `timeout` passes; takes the
+  // notification. True if notified.
   bool WaitFor(std::chrono::milliseconds timeout);
   // Takes a pending notification without blocking.
   bool Take();
+  // True once the tool's end was notified; stays true.
+  bool Ended();
   // The hook is replaced under the lock: once this returns, the old hook is no longer
   // running and will not be called again.
-  void SetHook(std::function<void()> hook);
+  void SetHook(std::function<void(ToolActivity)> hook);
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   bool pending_ = false;
-  std::function<void()> hook_;
+  bool ended_ = false;
+  std::function<void(ToolActivity)> hook_;
 };
 
 }  // namespace quillex

@@ -51,6 +51,9 @@ class ChildProcess {
   // ToolOutputLimit bytes not yet taken and drops the oldest beyond that.
   virtual std::string TakeOutput() = 0;
 
+  // True once the watcher had to drop output nobody had taken yet.
+  virtual bool OutputDropped() = 0;
+
   // Asks the program and everything it started to end: SIGTERM to its process group on
   // POSIX; on Windows, where a console tool without a console cannot be asked, the job
   // object's processes are ended at once.
@@ -60,8 +63,9 @@ class ChildProcess {
   virtual void Kill() = 0;
 };
 
-// Called from the watcher thread whenever the program wrote something or ended.
-using ActivityCallback = std::function<void()>;
+// Called from the watcher thread whenever the program wrote something, and once when it
+// ended (after the last of its output was read).
+using ActivityCallback = std::function<void(ToolActivity)>;
 
 // Starts `program` with `argumentText` in `workingDirectory`. Returns nullptr when the
 // program cannot be started (missing, not executable, not a program, ...).

@@ -32,7 +32,8 @@ int RunTool(AppContext& ctx, const std::string& path, const std::string& args,
   const Clock::time_point start = Clock::now();
 
   ToolWake wake;
-  auto child = platform::StartProcess(program, args, workingDir, [&wake] { wake.Notify(); });
+  auto child =
+      platform::StartProcess(program, args, workingDir, [&wake](ToolActivity activity) { wake.Notify(activity); });
   if (!child) return -1;
 
   ctx.ui.ToolStarted(PathText(program.filename()));
@@ -83,7 +84,7 @@ int RunTool(AppContext& ctx, const std::string& path, const std::string& args,
   record.exitCode = exitCode;
   record.stopped = stopped;
   record.output = output.Text();
-  record.outputTruncated = output.Truncated();
+  record.outputTruncated = output.Truncated() || child->OutputDropped();
   ctx.ui.ToolRunRecorded(record);
   return exitCode;
 }

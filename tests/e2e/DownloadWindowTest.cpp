@@ -122,21 +122,26 @@ class DownloadWindowTest : public QObject {
   }
 
   // At a speed a person can follow, the flash's own lines drive the progress bar, and
-  // the tool output view then lists every tool of the Download.
+  // the tool output view then lists every tool of the Download. The window shows the
+  // latest line once a second, so the flash's ten steps take over four seconds here.
   void progressFollowsTheFlashAndTheOutputViewListsTheRun() {
     const QByteArray speed = qgetenv("QUILLEX_SIM_SPEED");
-    qputenv("QUILLEX_SIM_SPEED", "10");
+    qputenv("QUILLEX_SIM_SPEED", "1.5");
     DemoWindow window;
     auto* progress = window.form.findChild<QProgressBar*>(QStringLiteral("ToolProgress"));
     auto* status = window.form.findChild<quillex::ToolStatus*>(QStringLiteral("ToolStatus"));
     QVERIFY(progress != nullptr && status != nullptr);
     QList<int> values;
     QStringList lines;
+    bool grabbed = false;
     QObject::connect(progress, &QProgressBar::valueChanged, &window.form, [&](int value) {
       if (status->Busy()) return;
       values << value;
       lines << status->Line();
-      if (value == 50) window.Grab(&window.form, QStringLiteral(".progress.png"));
+      if (value >= 40 && !grabbed) {
+        grabbed = true;
+        window.Grab(&window.form, QStringLiteral(".progress.png"));
+      }
     });
 
     window.ClickDownload();
@@ -145,8 +150,7 @@ class DownloadWindowTest : public QObject {
     QCOMPARE(window.Boxes().size(), 2);
     QVERIFY2(values.size() >= 3, qPrintable(QStringLiteral("%1 steps seen").arg(values.size())));
     QVERIFY(std::is_sorted(values.begin(), values.end()));
-    QCOMPARE(values.last(), 100);
-    QVERIFY(lines.contains(QStringLiteral("Programming 100%")));
+    for (int i = 0; i < values.size(); ++i) QCOMPARE(lines[i], QStringLiteral("Programming %1%").arg(values[i]));
 
     QTest::mouseClick(window.form.findChild<QPushButton*>(QStringLiteral("ToolOutputBtn")), Qt::LeftButton);
     auto* view = window.form.findChild<quillex::ToolOutputView*>(QStringLiteral("ToolOutputView"));
@@ -162,6 +166,7 @@ class DownloadWindowTest : public QObject {
                                 QStringLiteral("get_device_type.bat exit code 0"),
                                 QStringLiteral("get_devinf.bat exit code 0")}));
     QVERIFY(view->AllText().contains(QStringLiteral("Programming 60%")));
+    QVERIFY(view->AllText().contains(QStringLiteral("Programming 100%")));
     window.Grab(view, QStringLiteral(".output.png"));
   }
 

@@ -204,15 +204,19 @@ class MainFormTest : public QObject {
     QSKIP("its tool is a shell script; the end-to-end tests run batch tools on Windows");
 #endif
     quillex::test::TempDir dir;
-    quillex::test::WriteScript(dir.path() / "program_flash.bat", "#!/bin/bash\nsleep 1.2\n");
+    quillex::test::WriteScript(dir.path() / "program_flash.bat", "#!/bin/bash\nsleep 2.5\n");
     TMainForm form;
     form.show();
     QString seen;
     form.RunCommand([&] {
-      QTimer::singleShot(1100, &form, [&] { seen = form.statusBar()->currentMessage(); });
+      QTimer::singleShot(2200, &form, [&] { seen = form.statusBar()->currentMessage(); });
       quillex::RunTool(form.Context(), "program_flash.bat", "", dir.path());
     });
-    QCOMPARE(seen, QStringLiteral("Running program_flash.bat\u2026 1 s"));
+    // The seconds follow the window's status timer: its last tick before the look came
+    // between 1.2 and 2.2 s into the run.
+    QVERIFY2(seen == QStringLiteral("Running program_flash.bat\u2026 1 s") ||
+                 seen == QStringLiteral("Running program_flash.bat\u2026 2 s"),
+             qPrintable(seen));
     QVERIFY(form.statusBar()->currentMessage().isEmpty());
   }
 };

@@ -59,23 +59,23 @@ class ToolStatusTest : public QObject {
  private slots:
   void progressAndLineFollowTheTool() {
     TempDir dir;
-    // Each step waits for its go file, which the test lays down at its own pace, so the
-    // tool's progress does not hang on how fast the command interpreter runs.
-    std::string posix = "#!/bin/bash\nwait_for() { while [ ! -e \"$1\" ]; do sleep 0.02; done; }\n"
-                        "echo 'Erasing the flash'\nwait_for go0\n";
-    std::string batch = "@echo off\necho Erasing the flash\n:w0\nif not exist go0 goto w0\n";
-    for (int step = 1; step <= 10; ++step) {
+    // The tool prints each step and then waits for its go file, which the test lays down
+    // once the window shows that step. The window shows what a tool wrote on its next
+    // status tick, so every step is seen, however fast the command interpreter runs.
+    const QStringList steps{QStringLiteral("Erasing the flash"), QStringLiteral("Programming 25%"),
+                            QStringLiteral("Programming 50 %"), QStringLiteral("Programming 75%"),
+                            QStringLiteral("Programming 100%")};
+    std::string posix = "#!/bin/bash\nwait_for() { while [ ! -e \"$1\" ]; do sleep 0.02; done; }\n";
+    std::string batch = "@echo off\n";
+    for (int step = 0; step < steps.size(); ++step) {
       const std::string n = std::to_string(step);
-      posix += "echo 'Programming " + n + "0%'\nwait_for go" + n + "\n";
-      batch += "echo Programming " + n + "0%%\n:w" + n + "\nif not exist go" + n + " goto w" + n + "\n";
+      const std::string line = steps[step].toStdString();
+      QString batchLine = steps[step];
+      batchLine.replace(QStringLiteral("%"), QStringLiteral("%%"));
+      posix += "echo '" + line + "'\nwait_for go" + n + "\n";
+      batch += "echo " + batchLine.toStdString() + "\n:w" + n + "\nif not exist go" + n + " goto w" + n + "\n";
     }
     WriteTool(dir.path() / "program_flash.bat", {posix, batch});
-    int nextGo = 0;
-    QTimer pacer;
-    QObject::connect(&pacer, &QTimer::timeout, [&] {
-      if (nextGo <= 10) WriteFile(dir.path() / ("go" + std::to_string(nextGo++)), "");
-      pacer.setInterval(nextGo == 10 ? 500 : 100);  // 100% stays a while before the end
-    });
     TMainForm form;
     form.show();
     auto* progress = Child<QProgressBar>(form, "ToolProgress");
@@ -87,31 +87,29 @@ class ToolStatusTest : public QObject {
     QList<int> values;
     QStringList lines;
     bool busySeen = false;
+    int nextGo = 0;
     QObject::connect(progress, &QProgressBar::valueChanged, &form, [&](int value) {
       if (!status->Busy()) values << value;
     });
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, &form, [&] {
-      if (progress->isVisible() && status->Busy() && status->Line() == QStringLiteral("Erasing the flash")) {
-        busySeen = true;
-      }
+      if (progress->isVisible() && status->Busy() && status->Line() == steps[0]) busySeen = true;
       if (!status->Line().isEmpty() && (lines.isEmpty() || lines.last() != status->Line())) lines << status->Line();
+      if (nextGo < steps.size() && status->Line() == steps[nextGo]) {
+        WriteFile(dir.path() / ("go" + std::to_string(nextGo++)), "");
+      }
     });
     sampler.start(20);
     bool visibleWhileRunning = false;
     form.RunCommand([&] {
       QTimer::singleShot(150, &form, [&] { visibleWhileRunning = progress->isVisible(); });
-      pacer.start(300);
       QCOMPARE(quillex::RunTool(form.Context(), "program_flash.bat", "", dir.path()), 0);
     });
 
     QVERIFY(visibleWhileRunning);
     QVERIFY2(busySeen, "no percentage in the line: a busy indicator");
-    QVERIFY(!values.isEmpty());
-    QCOMPARE(values.last(), 100);
-    QVERIFY(std::is_sorted(values.begin(), values.end()));
-    QCOMPARE(lines.first(), QStringLiteral("Erasing the flash"));
-    QCOMPARE(lines.last(), QStringLiteral("Programming 100%"));
+    QCOMPARE(lines, steps);
+    QCOMPARE(values, (QList<int>{25, 50, 75, 100}));
     QVERIFY(!progress->isVisible());
     QVERIFY(status->Line().isEmpty());
   }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/ToolRun.h"
 
@@ -84,25 +85,29 @@ TEST(StopToolQuestionTest, AFlashWarnsAndDefaultsToNo) {
 
 TEST(ToolWakeTest, ANotificationFromAnotherThreadIsNeitherMissedNorRepeated) {
   ToolWake wake;
-  int hooked = 0;
-  wake.SetHook([&] { ++hooked; });
-  wake.Notify();  // before anyone waits: kept
+  std::vector<ToolActivity> hooked;
+  wake.SetHook([&](ToolActivity activity) { hooked.push_back(activity); });
+  wake.Notify(ToolActivity::Output);  // before anyone waits: kept
   EXPECT_TRUE(wake.WaitFor(std::chrono::milliseconds(0)));
   EXPECT_FALSE(wake.Take());
+  EXPECT_FALSE(wake.Ended());
 
   std::thread notifier([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    wake.Notify();
+    wake.Notify(ToolActivity::Ended);
   });
   EXPECT_TRUE(wake.WaitFor(std::chrono::seconds(30)));  // returns on the notification, not the time-out
   notifier.join();
-  EXPECT_EQ(hooked, 2);
+  EXPECT_EQ(hooked, (std::vector<ToolActivity>{ToolActivity::Output, ToolActivity::Ended}));
+  // The end is remembered once its notification is taken.
+  EXPECT_TRUE(wake.Ended());
 
   wake.SetHook({});
-  wake.Notify();
-  EXPECT_EQ(hooked, 2);
+  wake.Notify(ToolActivity::Output);
+  EXPECT_EQ(hooked.size(), 2u);
   EXPECT_TRUE(wake.Take());
   EXPECT_FALSE(wake.WaitFor(std::chrono::milliseconds(1)));
+  EXPECT_TRUE(wake.Ended());
 }
 
 }  // namespace

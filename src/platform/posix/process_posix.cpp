@@ -95,9 +95,15 @@ class PosixChild final : public ChildProcess {
 
   std::string TakeOutput() override {
     std::lock_guard lock(mutex_);
+    dropped_ = dropped_ || pending_.Truncated();
     std::string taken = pending_.Text();
     pending_ = OutputTail();
     return taken;
+  }
+
+  bool OutputDropped() override {
+    std::lock_guard lock(mutex_);
+    return dropped_ || pending_.Truncated();
   }
 
   void Terminate() override { Signal(SIGTERM); }
@@ -151,8 +157,8 @@ class PosixChild final : public ChildProcess {
     return leaving_;
   }
 
-  void Notify() {
-    if (onActivity_) onActivity_();
+  void Notify(ToolActivity activity) {
+    if (onActivity_) onActivity_(activity);
   }
 
   void Watch() {
@@ -173,7 +179,7 @@ class PosixChild final : public ChildProcess {
         active = true;
       }
       if (entries[1].revents != 0 || (pidfd_.Get() < 0 && Exited())) exited = true;
-      if (active && !exited) Notify();
+      if (active && !exited) Notify(ToolActivity::Output);
     }
     // What the tool wrote just before it ended is still in the pipe; a program it left
     // running may keep the pipe open, so take what is there and stop reading.
@@ -183,7 +189,7 @@ class PosixChild final : public ChildProcess {
       ended_ = true;
     }
     watcherDone_.notify_all();
-    Notify();
+    Notify(ToolActivity::Ended);
   }
 
   pid_t pid_;
@@ -196,6 +202,7 @@ class PosixChild final : public ChildProcess {
   std::mutex mutex_;
   std::condition_variable watcherDone_;
   OutputTail pending_;
+  bool dropped_ = false;  // a tail taken earlier had lost its oldest bytes
   bool ended_ = false;
   bool leaving_ = false;
   std::thread watcher_;

@@ -73,9 +73,10 @@ class Win32Child final : public ChildProcess {
 
   WaitResult WaitFor(std::chrono::milliseconds timeout) override {
     {
-      // The watcher sees the end first and drains the pipe before it says so.
+      // The watcher sees the end first and drains the pipe before it says so. A zero
+      // timeout only looks.
       std::unique_lock lock(mutex_);
-      watcherDone_.wait_for(lock, std::max(timeout, std::chrono::milliseconds(0)), [this] { return ended_; });
+      if (timeout.count() > 0) watcherDone_.wait_for(lock, timeout, [this] { return ended_; });
       if (!ended_) return {WaitState::Running, 0};
     }
     // Waiting on the handle, not polling the exit code, is what tells a program that
@@ -88,9 +89,15 @@ class Win32Child final : public ChildProcess {
 
   std::string TakeOutput() override {
     std::lock_guard lock(mutex_);
+    dropped_ = dropped_ || pending_.Truncated();
     std::string taken = pending_.Text();
     pending_ = OutputTail();
     return taken;
+  }
+
+  bool OutputDropped() override {
+    std::lock_guard lock(mutex_);
+    return dropped_ || pending_.Truncated();
   }
 
   // A console tool without a console window cannot be asked to end, so both end the
@@ -105,8 +112,8 @@ class Win32Child final : public ChildProcess {
     ::TerminateProcess(info_.hProcess, code);
   }
 
-  void Notify() {
-    if (onActivity_) onActivity_();
+  void Notify(ToolActivity activity) {
+    if (onActivity_) onActivity_(activity);
   }
 
   void Keep(DWORD count) {
@@ -146,7 +153,7 @@ class Win32Child final : public ChildProcess {
 
   void Watch() {
     bool reading = pipe_.Valid() && StartRead();
-    Notify();  // the first read may already have taken output
+    Notify(ToolActivity::Output);  // the first read may already have taken output
     for (;;) {
       HANDLE handles[3];
       DWORD count = 0;
@@ -162,7 +169,7 @@ class Win32Child final : public ChildProcess {
       }
       if (reading && waited == WAIT_OBJECT_0 + readIndex) {
         reading = FinishRead() && StartRead();
-        Notify();
+        Notify(ToolActivity::Output);
         continue;
       }
       break;  // the process ended, or the wait failed
@@ -178,7 +185,7 @@ class Win32Child final : public ChildProcess {
       ended_ = true;
     }
     watcherDone_.notify_all();
-    Notify();
+    Notify(ToolActivity::Ended);
   }
 
   void CancelRead() {
@@ -199,6 +206,7 @@ class Win32Child final : public ChildProcess {
   std::mutex mutex_;
   std::condition_variable watcherDone_;
   OutputTail pending_;
+  bool dropped_ = false;  // a tail taken earlier had lost its oldest bytes
   bool ended_ = false;
   std::thread watcher_;
 };
