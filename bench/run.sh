@@ -9,7 +9,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)" >/dev/null
 build=build/release/bench
 
-echo "== The window while a tool runs: CPU (10 s alone, then 10 s with a tool printing a line a second), exit to return, 50 MB of output =="
+echo "== The window while a tool runs: CPU (three rounds of 10 s alone, then 10 s with a tool printing a line a second), exit to return, 50 MB of output =="
 QT_QPA_PLATFORM=offscreen "$build/bench_tool_wait" 10
 echo "== The same with the previous wait (20 ms wait, then pump), for comparison =="
 QT_QPA_PLATFORM=offscreen "$build/bench_tool_wait" --polling 10

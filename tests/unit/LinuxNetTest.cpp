@@ -377,6 +377,49 @@ TEST_F(DhcpEvidenceTest, ProcessScanIsCachedButAStoppedClientShowsAtOnce) {
   EXPECT_EQ(evidence.ScanCount(), 2);
 }
 
+TEST_F(DhcpEvidenceTest, NoProcessListingWhileNoProcessWasCreated) {
+  WriteFile(proc.root.path() / "loadavg", "0.10 0.20 0.30 1/120 400\n");
+  proc.Add(400, "dhclient", {"dhclient", "eth0"});
+  EXPECT_TRUE(evidence.UsesDhcp(2, "eth0", t0));
+  EXPECT_EQ(evidence.ScanCount(), 1);
+
+  // The same process created last: the processes are not listed again, and an ended
+  // client still shows at once.
+  EXPECT_TRUE(evidence.UsesDhcp(2, "eth0", t0 + DhcpEvidence::ScanLifetime));
+  EXPECT_EQ(evidence.ScanCount(), 1);
+  proc.End(400);
+  EXPECT_FALSE(evidence.UsesDhcp(2, "eth0", t0 + 2 * DhcpEvidence::ScanLifetime));
+  EXPECT_EQ(evidence.ScanCount(), 1);
+
+  // A new process: listed by the next scan.
+  proc.Add(401, "dhcpcd", {"dhcpcd", "-q", "eth0"});
+  WriteFile(proc.root.path() / "loadavg", "0.10 0.20 0.30 2/121 401\n");
+  EXPECT_TRUE(evidence.UsesDhcp(2, "eth0", t0 + 3 * DhcpEvidence::ScanLifetime));
+  EXPECT_EQ(evidence.ScanCount(), 2);
+
+  // The full scan runs on its own schedule whatever the kernel says.
+  EXPECT_TRUE(evidence.UsesDhcp(2, "eth0", t0 + DhcpEvidence::FullScanLifetime));
+  EXPECT_EQ(evidence.ScanCount(), 3);
+}
+
+TEST(LastCreatedProcessTest, ReadsTheLastFieldOrNothing) {
+  const std::vector<std::pair<std::string, std::optional<long>>> cases = {
+      {"0.26 0.68 0.67 1/345 12345\n", 12345},
+      {"0.26 0.68 0.67 1/345 7", 7},
+      {"0.26 0.68 0.67 1/345 \n", std::nullopt},
+      {"0.26 0.68 0.67 1/345 12x\n", std::nullopt},
+      {"", std::nullopt},
+      {"0.1 0.2 0.3 1/2 99999999999\n", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    TempDir dir;
+    WriteFile(dir.path() / "loadavg", text);
+    EXPECT_EQ(LastCreatedProcess(dir.path()), expected) << text;
+  }
+  TempDir none;
+  EXPECT_EQ(LastCreatedProcess(none.path()), std::nullopt);
+}
+
 TEST_F(DhcpEvidenceTest, AProcessThatBecomesAClientIsSeenByTheNextFullScan) {
   proc.Add(500, "sh", {"sh", "-c", "exec dhclient eth0"});
   EXPECT_FALSE(evidence.UsesDhcp(2, "eth0", t0));

@@ -2,6 +2,10 @@
 // clients, cheapest first, stopping at the first positive.
 #include "platform/posix/linux_net.h"
 
+#include <string_view>
+
+#include "platform/posix/linux_text.h"
+
 namespace quillex::platform::linuxnet {
 
 DhcpEvidence::DhcpEvidence(HostPaths paths, NmMethodQuery nmQuery)
@@ -33,11 +37,35 @@ bool DhcpEvidence::IfupdownSaysDhcp(const std::string& name, Clock::time_point n
   return ifupdownDhcp_.count(name) != 0;
 }
 
+std::optional<long> LastCreatedProcess(const std::filesystem::path& proc) {
+  // "0.26 0.68 0.67 1/345 12345": the last field is the process created last.
+  const auto text = ReadSmallFile(proc / "loadavg");
+  if (!text) return std::nullopt;
+  std::string_view line(*text);
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+  const std::size_t blank = line.find_last_of(' ');
+  if (blank == std::string_view::npos || blank + 1 == line.size()) return std::nullopt;
+  long pid = 0;
+  for (const char c : line.substr(blank + 1)) {
+    if (c < '0' || c > '9' || pid > 100000000) return std::nullopt;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
 void DhcpEvidence::Rescan(Clock::time_point now) {
-  ++scanCount_;
   scanned_ = now;
+  const bool full = !fullyScanned_ || now - *fullyScanned_ >= FullScanLifetime;
+  // Listing the processes costs the kernel more than the rest of a look-up. While the
+  // process created last is still the same one, none has appeared since the last scan
+  // and a short scan would find nothing new; an ended client is noticed by
+  // ClientRunsFor all the same.
+  const std::optional<long> lastCreated = LastCreatedProcess(paths_.proc);
+  if (!full && lastCreated && lastCreated == lastCreated_) return;
+  lastCreated_ = lastCreated;
+  ++scanCount_;
   std::set<int> listed;
-  if (!fullyScanned_ || now - *fullyScanned_ >= FullScanLifetime) {
+  if (full) {
     clients_ = ScanDhcpClients(paths_.proc, {}, &listed);
     fullyScanned_ = now;
   } else {

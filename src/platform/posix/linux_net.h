@@ -143,6 +143,9 @@ std::vector<std::string> CommandLineWords(std::string_view cmdline);
 
 bool ClientNamesInterface(const DhcpClientProcess& client, const std::string& name);
 
+// The process the kernel created last, from <proc>/loadavg; nullopt when unreadable.
+std::optional<long> LastCreatedProcess(const std::filesystem::path& proc);
+
 // Steps 2 to 5 with their caches. One per adapter table.
 class DhcpEvidence {
  public:
@@ -159,7 +162,7 @@ class DhcpEvidence {
 
   bool UsesDhcp(int ifindex, const std::string& name, Clock::time_point now);
 
-  // How many process scans ran, for tests of the cache.
+  // How many process scans ran (listings of the processes), for tests of the cache.
   int ScanCount() const { return scanCount_; }
 
  private:
@@ -184,6 +187,7 @@ class DhcpEvidence {
   std::set<int> seenPids_;
   std::optional<Clock::time_point> scanned_;
   std::optional<Clock::time_point> fullyScanned_;
+  std::optional<long> lastCreated_;  // the process created last, at the last scan
   int scanCount_ = 0;
 };
 
