@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -140,7 +141,8 @@ class DownloadWindowTest : public QObject {
       lines << status->Line();
       if (value >= 40 && !grabbed) {
         grabbed = true;
-        window.Grab(&window.form, QStringLiteral(".progress.png"));
+        // Once the new value is in place: the bar holds its repaints while it changes.
+        QTimer::singleShot(0, &window.form, [&] { window.Grab(&window.form, QStringLiteral(".progress.png")); });
       }
     });
 
