@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/process.h"
 #include "support/TestSupport.h"
 #include "tools/RunTool.h"
 
@@ -125,6 +126,28 @@ TEST_F(RunToolPosixTest, FiftyMegabytesOfOutputKeepOnlyTheLastMegabyte) {
   EXPECT_TRUE(run.output.ends_with("\nthe last line\n")) << run.output.substr(run.output.size() - 100);
   EXPECT_NE(run.output.find("\nProgramming the flash, block after block, 40%\n"), std::string::npos);
   EXPECT_LE(ui.output.Text().size(), ToolOutputLimit);
+}
+
+// The window takes what a tool wrote once a second; a tool that writes more meanwhile
+// loses its oldest bytes, and the run's record must still say its output was cut.
+TEST_F(RunToolPosixTest, OutputNobodyTookInTimeIsDroppedAndSaidToBe) {
+  for (const bool chatty : {false, true}) {
+    const std::string tool =
+        Script("writes.sh", std::string(chatty ? "head -c 3000000 /dev/zero | tr '\\0' x\n" : "echo some\n") +
+                                "echo\necho 'the last line'\n");
+    auto child = platform::StartProcess(tool, "", dir.path());
+    ASSERT_NE(child, nullptr);
+    platform::WaitResult result;
+    while ((result = child->WaitFor(std::chrono::seconds(30))).state == platform::WaitState::Running) {
+    }
+    ASSERT_EQ(result.state, platform::WaitState::Exited);
+    const std::string taken = child->TakeOutput();
+    EXPECT_LE(taken.size(), ToolOutputLimit);
+    EXPECT_TRUE(taken.ends_with("\nthe last line\n"));
+    EXPECT_EQ(child->OutputDropped(), chatty);
+    EXPECT_EQ(child->TakeOutput(), "");
+    EXPECT_EQ(child->OutputDropped(), chatty) << "the drop is remembered once taken";
+  }
 }
 
 TEST_F(RunToolPosixTest, AProgramTheToolLeftRunningDoesNotHoldTheWait) {
