@@ -134,22 +134,25 @@ void ToolStatus::Pulse() {
   SetProgress(progress_->value() >= 100 ? 0 : progress_->value() + 20);
 }
 
+template <typename Change>
+void ToolStatus::ChangeBar(const Change& change) {
+  // The bar repaints itself at once on a new value or text setting; with updates held
+  // it only asks for a repaint, made in the same pass as the new line's or the seconds'.
+  progress_->setUpdatesEnabled(false);
+  change();
+  progress_->setUpdatesEnabled(true);
+}
+
 void ToolStatus::SetProgress(int value) {
   if (progress_->value() == value) return;
-  // The bar repaints itself at once on a new value; with updates held it only asks for
-  // a repaint, which is made in the same pass as the new line's or the seconds'.
-  progress_->setUpdatesEnabled(false);
-  progress_->setValue(value);
-  progress_->setUpdatesEnabled(true);
+  ChangeBar([&] { progress_->setValue(value); });
 }
 
 void ToolStatus::SetTextVisible(bool visible) {
   if (progress_->isTextVisible() == visible) return;
-  // Held for the same reason as a new value.
-  progress_->setUpdatesEnabled(false);
-  progress_->setTextVisible(visible);
-  progress_->setUpdatesEnabled(true);
+  ChangeBar([&] { progress_->setTextVisible(visible); });
 }
+
 
 void ToolStatus::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

@@ -44,6 +44,8 @@ class ToolStatus : public QWidget {
   void ElideLine();
   void SetProgress(int value);
   void SetTextVisible(bool visible);
+  template <typename Change>
+  void ChangeBar(const Change& change);
 
   QLabel* lineLabel_;
   QProgressBar* progress_;

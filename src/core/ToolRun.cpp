@@ -18,6 +18,12 @@ void OutputTail::Append(std::string_view bytes) {
   text_.append(bytes);
 }
 
+std::string OutputTail::Take() {
+  std::string taken = std::move(text_);
+  text_.clear();
+  return taken;
+}
+
 std::string LatestOutputLine(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {

@@ -25,6 +25,9 @@ class OutputTail {
   void Append(std::string_view bytes);
   const std::string& Text() const { return text_; }
   bool Truncated() const { return truncated_; }
+  // Hands over the text kept so far and starts again empty; Truncated() still says
+  // whether anything was ever dropped.
+  std::string Take();
 
  private:
   std::size_t limit_;

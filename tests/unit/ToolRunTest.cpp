@@ -21,6 +21,12 @@ TEST(OutputTailTest, KeepsTheLastBytesAndSaysWhenItDropped) {
   EXPECT_TRUE(tail.Truncated());
   tail.Append("0123456789");  // one piece larger than the whole limit
   EXPECT_EQ(tail.Text(), "23456789");
+
+  EXPECT_EQ(tail.Take(), "23456789");
+  EXPECT_EQ(tail.Text(), "");
+  tail.Append("xy");
+  EXPECT_EQ(tail.Take(), "xy");
+  EXPECT_TRUE(tail.Truncated());  // the drop before the takes is remembered
 }
 
 TEST(LatestOutputLineTest, LastLineWithText) {

@@ -2,7 +2,9 @@
 // clients, cheapest first, stopping at the first positive.
 #include "platform/posix/linux_net.h"
 
-#include <string_view>
+#include <charconv>
+#include <string>
+#include <vector>
 
 #include "platform/posix/linux_text.h"
 
@@ -38,18 +40,15 @@ bool DhcpEvidence::IfupdownSaysDhcp(const std::string& name, Clock::time_point n
 }
 
 std::optional<long> LastCreatedProcess(const std::filesystem::path& proc) {
-  // "0.26 0.68 0.67 1/345 12345": the last field is the process created last.
+  // "0.26 0.68 0.67 1/345 12345": the fifth field is the process created last.
   const auto text = ReadSmallFile(proc / "loadavg");
   if (!text) return std::nullopt;
-  std::string_view line(*text);
-  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
-  const std::size_t blank = line.find_last_of(' ');
-  if (blank == std::string_view::npos || blank + 1 == line.size()) return std::nullopt;
-  long pid = 0;
-  for (const char c : line.substr(blank + 1)) {
-    if (c < '0' || c > '9' || pid > 100000000) return std::nullopt;
-    pid = pid * 10 + (c - '0');
-  }
+  const std::vector<std::string> words = Words(*text);
+  if (words.size() < 5) return std::nullopt;
+  const std::string& field = words[4];
+  int pid = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), pid);
+  if (error != std::errc() || end != field.data() + field.size() || pid < 0) return std::nullopt;
   return pid;
 }
 

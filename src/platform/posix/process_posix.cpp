@@ -95,15 +95,12 @@ class PosixChild final : public ChildProcess {
 
   std::string TakeOutput() override {
     std::lock_guard lock(mutex_);
-    dropped_ = dropped_ || pending_.Truncated();
-    std::string taken = pending_.Text();
-    pending_ = OutputTail();
-    return taken;
+    return pending_.Take();
   }
 
   bool OutputDropped() override {
     std::lock_guard lock(mutex_);
-    return dropped_ || pending_.Truncated();
+    return pending_.Truncated();
   }
 
   void Terminate() override { Signal(SIGTERM); }
@@ -202,7 +199,6 @@ class PosixChild final : public ChildProcess {
   std::mutex mutex_;
   std::condition_variable watcherDone_;
   OutputTail pending_;
-  bool dropped_ = false;  // a tail taken earlier had lost its oldest bytes
   bool ended_ = false;
   bool leaving_ = false;
   std::thread watcher_;

@@ -89,15 +89,12 @@ class Win32Child final : public ChildProcess {
 
   std::string TakeOutput() override {
     std::lock_guard lock(mutex_);
-    dropped_ = dropped_ || pending_.Truncated();
-    std::string taken = pending_.Text();
-    pending_ = OutputTail();
-    return taken;
+    return pending_.Take();
   }
 
   bool OutputDropped() override {
     std::lock_guard lock(mutex_);
-    return dropped_ || pending_.Truncated();
+    return pending_.Truncated();
   }
 
   // A console tool without a console window cannot be asked to end, so both end the
@@ -206,7 +203,6 @@ class Win32Child final : public ChildProcess {
   std::mutex mutex_;
   std::condition_variable watcherDone_;
   OutputTail pending_;
-  bool dropped_ = false;  // a tail taken earlier had lost its oldest bytes
   bool ended_ = false;
   std::thread watcher_;
 };
