@@ -5,9 +5,9 @@
 // The interface defaults to the first capture device (else "lo"). Prints the average
 // cost of a look-up in a tight loop, the cost of one scan for running DHCP clients
 // (made at most every two seconds, and only for an interface that holds no lease: a
-// full one every ten seconds, otherwise one that reads only new processes), and the
-// average at the window's own pace: two look-ups a second, so ten seconds hold twenty
-// look-ups, four partial scans and one full scan at worst.
+// full one every thirty seconds, otherwise one that reads only new processes), and the
+// average at the window's own pace: two look-ups a second, so thirty seconds hold sixty
+// look-ups, fourteen partial scans and one full scan at worst.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -74,7 +74,7 @@ int main(int argc, char* argv[]) {
             << "average look-up      " << perLookUp << " us (tight loop; the process scan is cached)\n"
             << "full process scan    " << perScan << " us for " << processes << " processes\n"
             << "partial process scan " << perPartialScan << " us (no new processes)\n"
-            << "average at 2 per s   " << perLookUp + (4 * perPartialScan + perScan) / 20
+            << "average at 2 per s   " << perLookUp + (14 * perPartialScan + perScan) / 60
             << " us (worst case: every scan needed)\n";
   return 0;
 }

@@ -263,5 +263,35 @@ TEST_F(NamespaceDhcpTest, EveryChangeShowsOnTheNextTick) {
   ExpectStatus(" <fixed IP>:   ----  Not Ready", PanelColour::Red, false, false);
 }
 
+// The look-up keeps what the kernel last said of an interface until the kernel tells of
+// a change; every change must show on the very next look-up, however soon it comes.
+TEST_F(NamespaceDhcpTest, EachAddressAndLinkChangeShowsOnTheVeryNextLookUp) {
+  ExpectStatus(" <fixed IP>:   ----  Not Ready", PanelColour::Red, false, false);
+  ExpectStatus(" <fixed IP>:   ----  Not Ready", PanelColour::Red, false, false);  // unchanged, kept
+  for (const std::string address : {"198.18.0.21", "198.18.0.22", "198.18.0.23"}) {
+    ASSERT_EQ(Run({"ip", "-n", client_, "addr", "add", address + "/24", "dev", clientIf_}), 0);
+    ExpectStatus(" <fixed IP>: " + address, PanelColour::Aqua, true, false);
+    ASSERT_EQ(Run({"ip", "-n", client_, "addr", "del", address + "/24", "dev", clientIf_}), 0);
+    ExpectStatus(" <fixed IP>:   ----  Not Ready", PanelColour::Red, false, false);
+  }
+  // An address with a lifetime is a lease; replaced by the same address without one, it
+  // is not.
+  ASSERT_EQ(Run({"ip", "-n", client_, "addr", "add", "198.18.0.30/24", "dev", clientIf_, "valid_lft", "600",
+                 "preferred_lft", "600"}),
+            0);
+  ExpectStatus(" <dynamic IP>: 198.18.0.30", PanelColour::Aqua, true, false);
+  ASSERT_EQ(Run({"ip", "-n", client_, "addr", "replace", "198.18.0.30/24", "dev", clientIf_, "valid_lft", "forever",
+                 "preferred_lft", "forever"}),
+            0);
+  ExpectStatus(" <fixed IP>: 198.18.0.30", PanelColour::Aqua, true, false);
+
+  // Renamed away, the name stands for no interface; renamed back, it is found again.
+  ASSERT_EQ(Run({"ip", "-n", client_, "link", "set", clientIf_, "down"}), 0);
+  ASSERT_EQ(Run({"ip", "-n", client_, "link", "set", clientIf_, "name", clientIf_ + "x"}), 0);
+  EXPECT_FALSE(ShowInterfaceStatus(ctx_, 0).panel.has_value());
+  ASSERT_EQ(Run({"ip", "-n", client_, "link", "set", clientIf_ + "x", "name", clientIf_}), 0);
+  ExpectStatus(" <fixed IP>: 198.18.0.30", PanelColour::Aqua, true, false);
+}
+
 }  // namespace
 }  // namespace quillex

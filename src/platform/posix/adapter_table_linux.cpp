@@ -1,5 +1,9 @@
-// The adapter table on Linux: one netlink address dump per look-up on a socket kept
-// open, and the DHCP evidence of linux_net.h while the interface holds no lease.
+// The adapter table on Linux: a netlink address dump on a socket kept open, and the
+// DHCP evidence of linux_net.h while the interface holds no lease. A second socket hears
+// the kernel's own news of every address and link change; while it has heard none, a
+// look-up uses the interface's index and addresses from the last dump, since the kernel
+// would answer the same again. The status timer looks up twice a second, and a dump is
+// four system calls where asking for news is one.
 #include <linux/if_addr.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -12,6 +16,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "platform/adapter_table.h"
 #include "platform/posix/linux_net.h"
@@ -54,6 +60,9 @@ class LinuxAdapterTable : public AdapterTable {
     if (auto failure = EnsureOpen()) return *failure;
     if (captureName.empty() || captureName.size() >= IFNAMSIZ) return std::optional<AdapterRecord>{};
 
+    if (NewsArrived()) known_.clear();
+    if (const auto known = known_.find(captureName); known != known_.end()) return Record(captureName, known->second);
+
     ifreq request{};
     std::memcpy(request.ifr_name, captureName.data(), captureName.size());
     if (::ioctl(ioctlSocket_.get(), SIOCGIFINDEX, &request) != 0) {
@@ -61,29 +70,71 @@ class LinuxAdapterTable : public AdapterTable {
       return SystemFailure("SIOCGIFINDEX", errno);
     }
     const int ifindex = request.ifr_ifindex;
-
     std::vector<Ipv4Address> addresses;
     if (auto failure = DumpAddresses(ifindex, addresses)) {
       netlink_.Reset();  // start afresh on the next look-up
       return *failure;
     }
-    const linuxnet::AddressChoice choice = linuxnet::ChooseAddress(addresses);
-
-    AdapterRecord record;
-    record.name = captureName;
-    record.ipText = choice.ipText;
-    record.dhcpEnabled =
-        choice.lease || evidence_.UsesDhcp(ifindex, captureName, linuxnet::DhcpEvidence::Clock::now());
-    return std::optional<AdapterRecord>{record};
+    const KnownInterface found{ifindex, linuxnet::ChooseAddress(addresses)};
+    // Kept only while news is heard: without it, every look-up asks the kernel.
+    if (news_.valid()) known_.emplace(captureName, found);
+    return Record(captureName, found);
   }
 
  private:
+  struct KnownInterface {
+    int ifindex = 0;
+    linuxnet::AddressChoice choice;
+  };
+
+  AdapterLookup Record(const std::string& captureName, const KnownInterface& known) {
+    AdapterRecord record;
+    record.name = captureName;
+    record.ipText = known.choice.ipText;
+    record.dhcpEnabled = known.choice.lease ||
+                         evidence_.UsesDhcp(known.ifindex, captureName, linuxnet::DhcpEvidence::Clock::now());
+    return std::optional<AdapterRecord>{record};
+  }
+
+  // Opens the news socket; on failure look-ups go on without it, asking every time.
+  void ListenForNews() {
+    news_.Reset(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE));
+    if (!news_.valid()) return;
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR;
+    if (::bind(news_.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) news_.Reset();
+  }
+
+  // Whether the kernel told of any change since the last call. The kernel queues its
+  // news before the call that made the change returns, so a look-up after a change
+  // always hears of it. A queue that overflowed lost news, which counts as news.
+  bool NewsArrived() {
+    if (!news_.valid()) return true;
+    bool arrived = false;
+    for (;;) {
+      const ssize_t received = ::recv(news_.get(), buffer_.data(), buffer_.size(), MSG_DONTWAIT);
+      if (received > 0) {
+        arrived = true;
+        continue;
+      }
+      if (received < 0 && errno == EINTR) continue;
+      if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return arrived;
+      // The queue overflowed (ENOBUFS), or the socket failed: news may be lost.
+      if (received < 0 && errno != ENOBUFS) news_.Reset();
+      return true;
+    }
+  }
+
   std::optional<PlatformFailure> EnsureOpen() {
     if (!ioctlSocket_.valid()) {
       ioctlSocket_.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
       if (!ioctlSocket_.valid()) return SystemFailure("socket(AF_INET)", errno);
     }
     if (!netlink_.valid()) {
+      // News first, so a change made while the dump runs is heard of afterwards.
+      known_.clear();
+      ListenForNews();
       netlink_.Reset(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
       if (!netlink_.valid()) return SystemFailure("socket(AF_NETLINK)", errno);
       // Ask the kernel to dump only the interface asked for (Linux 4.20 and later);
@@ -138,6 +189,8 @@ class LinuxAdapterTable : public AdapterTable {
 
   FileDescriptor ioctlSocket_;
   FileDescriptor netlink_;
+  FileDescriptor news_;  // the kernel's news of address and link changes
+  std::map<std::string, KnownInterface> known_;  // by name, as of the last dump
   std::uint32_t sequence_ = 0;
   alignas(nlmsghdr) std::array<char, 32768> buffer_{};
   linuxnet::DhcpEvidence evidence_;

@@ -152,9 +152,12 @@ class DhcpEvidence {
   using Clock = std::chrono::steady_clock;
   // How long a process scan and a parsed ifupdown configuration are trusted. A scan
   // reads only processes that appeared since the one before; every FullScanLifetime it
-  // reads them all, to see a process that has since become a DHCP client by exec.
+  // reads them all, to see a process that has since become a DHCP client by exec. That
+  // is a rare case (a client exec'd in the moment between a scan and its own start, or
+  // by a wrapper that execs it), and reading every process is the costliest thing the
+  // status timer does, so it waits the longer.
   static constexpr std::chrono::milliseconds ScanLifetime{2000};
-  static constexpr std::chrono::milliseconds FullScanLifetime{10000};
+  static constexpr std::chrono::milliseconds FullScanLifetime{30000};
   // How long NetworkManager's answer about one connection is trusted.
   static constexpr std::chrono::milliseconds NmLifetime{30000};
 
