@@ -40,6 +40,8 @@ QtUi::QtUi(QWidget* owner, QStatusBar* statusBar, QTimer* tick)
     });
   }
   if (statusBar_ == nullptr) return;
+  runningText_ = new ToolRunningText(statusBar_);
+  statusBar_->addWidget(runningText_, 1);
   toolStatus_ = new ToolStatus(statusBar_);
   statusBar_->addPermanentWidget(toolStatus_);
   QObject::connect(toolStatus_, &ToolStatus::StopClicked, toolStatus_, [this] { AskStopTool(); });
@@ -98,7 +100,7 @@ void QtUi::ToolFinished() {
   shownSeconds_ = -1;
   secondsTimer_.stop();
   if (toolStatus_ != nullptr) toolStatus_->ToolFinished();
-  if (statusBar_ != nullptr) statusBar_->clearMessage();
+  if (runningText_ != nullptr) runningText_->Clear();
 }
 
 void QtUi::WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout) {
@@ -161,11 +163,6 @@ void QtUi::ShowToolOutput() {
   outputView_->activateWindow();
 }
 
-QString QtUi::ToolStatusText() const {
-  if (toolName_.isEmpty()) return {};
-  return QStringLiteral("Running %1\u2026 %2 s").arg(toolName_).arg(toolClock_.elapsed() / 1000);
-}
-
 void QtUi::Tick() {
   if (toolName_.isEmpty()) return;
   // The busy indicator's step first: the new seconds' repaint then paints it too.
@@ -177,19 +174,12 @@ void QtUi::Tick() {
 }
 
 void QtUi::RefreshToolStatus() {
-  if (toolName_.isEmpty() || statusBar_ == nullptr) return;
+  if (toolName_.isEmpty() || runningText_ == nullptr) return;
   const qint64 seconds = toolClock_.elapsed() / 1000;
   if (seconds == shownSeconds_) return;
   shownSeconds_ = seconds;
-  // A status bar repaints its message at once on each new text: a paint pass of its
-  // own each second, besides the one that paints the tool's line and progress. Held,
-  // the new text is painted in that same pass.
-  statusBar_->setAttribute(Qt::WA_UpdatesDisabled, true);
-  statusBar_->showMessage(ToolStatusText());
-  statusBar_->setAttribute(Qt::WA_UpdatesDisabled, false);
-  // The message lies left of the status bar's permanent widgets, ours the rightmost.
-  const int messageEnd = toolStatus_ != nullptr ? toolStatus_->geometry().left() : statusBar_->width();
-  statusBar_->update(0, 0, messageEnd, statusBar_->height());
+  // Asks for a repaint, made in the same pass as the tool's line and progress.
+  runningText_->Show(toolName_, seconds);
 }
 
 }  // namespace quillex

@@ -22,6 +22,7 @@ class QWidget;
 namespace quillex {
 
 class ToolOutputView;
+class ToolRunningText;
 class ToolStatus;
 
 class QtUi : public Ui {
@@ -43,9 +44,6 @@ class QtUi : public Ui {
   bool ToolStopRequested() override { return stopRequested_; }
   void ToolRunRecorded(const ToolRunRecord& record) override;
 
-  // "Running <tool>… N s", or empty when no tool runs.
-  QString ToolStatusText() const;
-
   // Asks the Stop Tool question and, on Yes, has the running tool stopped.
   void AskStopTool();
   // Opens (or raises) the tool output view.
@@ -65,6 +63,7 @@ class QtUi : public Ui {
   QElapsedTimer toolClock_;
   qint64 shownSeconds_ = -1;
 
+  ToolRunningText* runningText_ = nullptr;
   ToolStatus* toolStatus_ = nullptr;
   QPointer<QTimer> tick_;        // the window's one-second timer, if it lends us one
   QTimer secondsTimer_;          // ticks while a tool runs when the window's timer does not

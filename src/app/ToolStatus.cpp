@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QPainter>
+#include <QPaintEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStaticText>
+#include <QTextLayout>
 
 #include "core/ToolRun.h"
 
@@ -26,24 +30,67 @@ class PlainProgressBar : public QProgressBar {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     const QPalette& colours = palette();
-    const QRect frame = rect().adjusted(0, 0, -1, -1);
-    painter.setPen(colours.color(QPalette::Mid));
-    painter.setBrush(colours.color(QPalette::Base));
-    painter.drawRect(frame);
+    // Filled rectangles only: an outline goes through the stroker, several times the cost.
+    painter.fillRect(rect(), colours.color(QPalette::Mid));
+    painter.fillRect(rect().adjusted(1, 1, -1, -1), colours.color(QPalette::Base));
     const int span = maximum() - minimum();
     const int inner = width() - 2;
     const int done = span > 0 ? static_cast<int>(static_cast<qint64>(value() - minimum()) * inner / span) : 0;
     const QRect chunk(1, 1, std::clamp(done, 0, inner), height() - 2);
     if (!chunk.isEmpty()) painter.fillRect(chunk, colours.color(QPalette::Highlight));
     if (!isTextVisible()) return;
-    const QString shown = text();
+    // Laid out once for both colours, and again only when the percentage changes.
+    // The bar runs from 0 to 100, so its value is the percentage.
+    const QString shown = QString::number(value()) + QLatin1Char('%');
+    if (shown != percentage_.text()) {
+      percentage_.setTextFormat(Qt::PlainText);
+      percentage_.setText(shown);
+      percentage_.prepare(QTransform(), font());
+    }
+    const QSizeF size = percentage_.size();
+    const QPointF at((width() - size.width()) / 2, (height() - size.height()) / 2);
     painter.setPen(colours.color(QPalette::Text));
-    painter.drawText(rect(), Qt::AlignCenter, shown);
+    painter.drawStaticText(at, percentage_);
     if (chunk.isEmpty()) return;
     // Over the done part the text takes the colour that reads on the highlight.
     painter.setClipRect(chunk);
     painter.setPen(colours.color(QPalette::HighlightedText));
-    painter.drawText(rect(), Qt::AlignCenter, shown);
+    painter.drawStaticText(at, percentage_);
+  }
+
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::FontChange) percentage_ = QStaticText();
+    QProgressBar::changeEvent(event);
+  }
+
+ private:
+  QStaticText percentage_;
+};
+
+// The tool's latest line, cut to fit with an ellipsis. The label holds the whole line;
+// only its painting cuts it. A line that fits, as most do, is laid out once, where
+// cutting it first and painting the result would lay it out twice: a new line comes
+// each second for as long as a tool runs.
+class LineLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (text().isEmpty()) return;
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    QTextLayout layout(text(), font(), this);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (line.isValid() && line.naturalTextWidth() <= area.width()) {
+      layout.draw(&painter, QPointF(area.left(), area.top() + (area.height() - line.height()) / 2));
+      return;
+    }
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
   }
 };
 
@@ -51,7 +98,7 @@ class PlainProgressBar : public QProgressBar {
 
 ToolStatus::ToolStatus(QWidget* parent)
     : QWidget(parent),
-      lineLabel_(new QLabel(this)),
+      lineLabel_(new LineLabel(this)),
       progress_(new PlainProgressBar(this)),
       stopButton_(new QPushButton(tr("Stop Tool"), this)),
       outputButton_(new QPushButton(tr("Tool Output\u2026"), this)) {
@@ -114,7 +161,7 @@ void ToolStatus::ToolFinished() {
 void ToolStatus::ShowLine(const QString& line) {
   if (line == line_) return;
   line_ = line;
-  ElideLine();
+  lineLabel_->setText(line_);
   lineLabel_->setToolTip(line_);
   if (const auto percent = ProgressPercent(line_.toStdString())) {
     busy_ = false;
@@ -153,14 +200,85 @@ void ToolStatus::SetTextVisible(bool visible) {
   ChangeBar([&] { progress_->setTextVisible(visible); });
 }
 
+namespace {
+// Room between the status bar's edge and the text, as the status bar's own message has.
+constexpr qreal RunningTextMargin = 2;
+}  // namespace
 
-void ToolStatus::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  ElideLine();
+ToolRunningText::ToolRunningText(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("ToolRunning"));
+  // Opaque, so a new second repaints this alone and not the status bar beneath.
+  setAutoFillBackground(true);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setMinimumHeight(fontMetrics().height());
 }
 
-void ToolStatus::ElideLine() {
-  lineLabel_->setText(lineLabel_->fontMetrics().elidedText(line_, Qt::ElideRight, lineLabel_->width()));
+void ToolRunningText::Prepare(QStaticText& text, const QString& value) {
+  text.setTextFormat(Qt::PlainText);  // a tool's file name is never markup
+  text.setText(value);
+  text.prepare(QTransform(), font());
+}
+
+void ToolRunningText::LayOutName() {
+  const QFontMetricsF metrics(font());
+  const qreal room = width() - 2 * RunningTextMargin - metrics.horizontalAdvance(seconds_.text());
+  QString shown = fullName_;
+  if (metrics.horizontalAdvance(shown) > room) {
+    shown = metrics.elidedText(fullName_.trimmed(), Qt::ElideRight, std::max<qreal>(room - metrics.horizontalAdvance(u' '), 0));
+    shown += u' ';
+  }
+  Prepare(name_, shown);
+  nameWidth_ = metrics.horizontalAdvance(shown);
+}
+
+void ToolRunningText::Show(const QString& toolName, qint64 seconds) {
+  const QString name = QStringLiteral("Running %1\u2026 ").arg(toolName);
+  const QString shownSeconds = QStringLiteral("%1 s").arg(seconds);
+  if (name == fullName_ && shownSeconds == seconds_.text()) return;
+  const bool sameLength = name == fullName_ && shownSeconds.size() == seconds_.text().size();
+  fullName_ = name;
+  Prepare(seconds_, shownSeconds);
+  if (sameLength) {
+    // Only the seconds are painted anew.
+    const int left = static_cast<int>(RunningTextMargin + nameWidth_);
+    update(left, 0, width() - left, height());
+  } else {
+    LayOutName();
+    update();
+  }
+  emit TextChanged(Text());
+}
+
+void ToolRunningText::Clear() {
+  if (fullName_.isEmpty()) return;
+  fullName_.clear();
+  name_ = QStaticText();
+  seconds_ = QStaticText();
+  nameWidth_ = 0;
+  update();
+  emit TextChanged(QString());
+}
+
+void ToolRunningText::paintEvent(QPaintEvent* event) {
+  if (fullName_.isEmpty()) return;
+  QPainter painter(this);
+  painter.setPen(palette().color(foregroundRole()));
+  const qreal top = (height() - QFontMetricsF(font()).height()) / 2;
+  if (event->rect().left() < RunningTextMargin + nameWidth_) painter.drawStaticText(QPointF(RunningTextMargin, top), name_);
+  painter.drawStaticText(QPointF(RunningTextMargin + nameWidth_, top), seconds_);
+}
+
+void ToolRunningText::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange && !fullName_.isEmpty()) {
+    Prepare(seconds_, seconds_.text());
+    LayOutName();
+  }
+  QWidget::changeEvent(event);
+}
+
+void ToolRunningText::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!fullName_.isEmpty()) LayOutName();
 }
 
 }  // namespace quillex

@@ -7,6 +7,7 @@
 // which repaints many times a second for as long as a tool runs.
 #pragma once
 
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -37,11 +38,7 @@ class ToolStatus : public QWidget {
   void StopClicked();
   void ShowOutputClicked();
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void ElideLine();
   void SetProgress(int value);
   void SetTextVisible(bool visible);
   template <typename Change>
@@ -53,6 +50,39 @@ class ToolStatus : public QWidget {
   QPushButton* outputButton_;
   QString line_;
   bool busy_ = true;
+};
+
+// "Running <tool>… N s", at the status bar's left while a tool runs. The tool's part is
+// laid out once a run and only the seconds are painted anew each second, where the
+// status bar's own message would lay out and paint the whole text every second.
+class ToolRunningText : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ToolRunningText(QWidget* parent = nullptr);
+
+  void Show(const QString& toolName, qint64 seconds);
+  void Clear();
+  // What is shown; empty when no tool runs.
+  QString Text() const { return fullName_ + seconds_.text(); }
+
+ signals:
+  void TextChanged(const QString& text);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Prepare(QStaticText& text, const QString& value);
+  // Lays out the tool's part: cut to leave the seconds their room when both do not fit.
+  void LayOutName();
+
+  QString fullName_;     // "Running <tool>… "
+  QStaticText name_;     // the same, or cut to fit
+  QStaticText seconds_;  // "N s"
+  qreal nameWidth_ = 0;
 };
 
 }  // namespace quillex

@@ -70,7 +70,9 @@ class DownloadWindowTest : public QObject {
   void downloadOnTheDemoTarget() {
     DemoWindow window;
     QStringList statusLines;
-    QObject::connect(window.form.statusBar(), &QStatusBar::messageChanged, &window.form,
+    auto* running = window.form.findChild<quillex::ToolRunningText*>(QStringLiteral("ToolRunning"));
+    QVERIFY(running != nullptr);
+    QObject::connect(running, &quillex::ToolRunningText::TextChanged, &window.form,
                      [&](const QString& message) {
                        statusLines << message;
                        if (message.startsWith(QStringLiteral("Running program_flash.bat"))) {

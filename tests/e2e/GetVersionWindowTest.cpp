@@ -11,6 +11,7 @@
 
 #include "DemoFolder.h"
 #include "app/MainForm.h"
+#include "app/ToolStatus.h"
 #include "gui/ModalWatcher.h"
 #include "gui/StartedWindow.h"
 #include "ui_MainForm.h"
@@ -110,7 +111,7 @@ class GetVersionWindowTest : public QObject {
                             !ui.UpgradeMacQueryBtn->isEnabled();
       // The first tick falls inside version.bat's run (longer than a period); later ones
       // may fall in the next tools' runs when the machine is busy.
-      if (ticksDuringRun == 1) statusDuringRun = form.statusBar()->currentMessage();
+      if (ticksDuringRun == 1) statusDuringRun = form.findChild<quillex::ToolRunningText*>(QStringLiteral("ToolRunning"))->Text();
       // The user presses Get Version again, and the window is asked for a command.
       QTest::mouseClick(ui.VersionBtn, Qt::LeftButton);
       secondRefused = secondRefused && !form.RunCommand([] {});

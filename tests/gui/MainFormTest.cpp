@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/MainForm.h"
+#include "app/ToolStatus.h"
 #include "core/Explanations.h"
 #include "ModalWatcher.h"
 #include "support/TestSupport.h"
@@ -209,7 +210,7 @@ class MainFormTest : public QObject {
     form.show();
     QString seen;
     form.RunCommand([&] {
-      QTimer::singleShot(2200, &form, [&] { seen = form.statusBar()->currentMessage(); });
+      QTimer::singleShot(2200, &form, [&] { seen = form.findChild<quillex::ToolRunningText*>(QStringLiteral("ToolRunning"))->Text(); });
       quillex::RunTool(form.Context(), "program_flash.bat", "", dir.path());
     });
     // The seconds follow the window's status timer: its last tick before the look came
@@ -217,7 +218,7 @@ class MainFormTest : public QObject {
     QVERIFY2(seen == QStringLiteral("Running program_flash.bat\u2026 1 s") ||
                  seen == QStringLiteral("Running program_flash.bat\u2026 2 s"),
              qPrintable(seen));
-    QVERIFY(form.statusBar()->currentMessage().isEmpty());
+    QVERIFY(form.findChild<quillex::ToolRunningText*>(QStringLiteral("ToolRunning"))->Text().isEmpty());
   }
 };
 

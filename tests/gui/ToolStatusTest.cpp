@@ -114,6 +114,33 @@ class ToolStatusTest : public QObject {
     QVERIFY(status->Line().isEmpty());
   }
 
+  // However narrow the window and however long the run, the seconds stay whole: the
+  // tool's name is cut instead.
+  void runningTextKeepsItsSecondsInView() {
+    for (const int width : {120, 180, 400}) {
+      quillex::ToolRunningText running;
+      running.resize(width, running.fontMetrics().height() + 4);
+      running.show();
+      for (const qint64 seconds : {4, 42, 1042}) {
+        running.Show(QStringLiteral("program_flash.bat"), seconds);
+        QCOMPARE(running.Text(), QStringLiteral("Running program_flash.bat\u2026 %1 s").arg(seconds));
+        // The text's last column of ink: left of the edge, so nothing was cut off there.
+        const QImage image = running.grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, image.height() / 2);
+        int lastInk = -1;
+        for (int x = 0; x < image.width(); ++x) {
+          for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != background) lastInk = x;
+          }
+        }
+        QVERIFY2(lastInk > 0 && lastInk < image.width() - 2,
+                 qPrintable(QStringLiteral("width %1, %2 s: ink to column %3").arg(width).arg(seconds).arg(lastInk)));
+      }
+      running.Clear();
+      QVERIFY(running.Text().isEmpty());
+    }
+  }
+
   // A tool prints a line a second for minutes: each new line or percentage must repaint
   // the line and the bar, never lay out the status bar and the window again.
   void newLinesLayNothingOutAgain() {
