@@ -39,32 +39,21 @@ class PlainProgressBar : public QProgressBar {
     const QRect chunk(1, 1, std::clamp(done, 0, inner), height() - 2);
     if (!chunk.isEmpty()) painter.fillRect(chunk, colours.color(QPalette::Highlight));
     if (!isTextVisible()) return;
-    // Laid out once for both colours, and again only when the percentage changes.
-    // The bar runs from 0 to 100, so its value is the percentage.
-    const QString shown = QString::number(value()) + QLatin1Char('%');
-    if (shown != percentage_.text()) {
-      percentage_.setTextFormat(Qt::PlainText);
-      percentage_.setText(shown);
-      percentage_.prepare(QTransform(), font());
-    }
-    const QSizeF size = percentage_.size();
-    const QPointF at((width() - size.width()) / 2, (height() - size.height()) / 2);
+    // Laid out once for both colours. The bar runs from 0 to 100: its value is the percentage.
+    QTextLayout percentage(QString::number(value()) + QLatin1Char('%'), font(), this);
+    percentage.beginLayout();
+    QTextLine line = percentage.createLine();
+    percentage.endLayout();
+    if (!line.isValid()) return;
+    const QPointF at((width() - line.naturalTextWidth()) / 2, (height() - line.height()) / 2);
     painter.setPen(colours.color(QPalette::Text));
-    painter.drawStaticText(at, percentage_);
+    percentage.draw(&painter, at);
     if (chunk.isEmpty()) return;
     // Over the done part the text takes the colour that reads on the highlight.
     painter.setClipRect(chunk);
     painter.setPen(colours.color(QPalette::HighlightedText));
-    painter.drawStaticText(at, percentage_);
+    percentage.draw(&painter, at);
   }
-
-  void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::FontChange) percentage_ = QStaticText();
-    QProgressBar::changeEvent(event);
-  }
-
- private:
-  QStaticText percentage_;
 };
 
 // The tool's latest line, cut to fit with an ellipsis. The label holds the whole line;
@@ -221,7 +210,7 @@ void ToolRunningText::Prepare(QStaticText& text, const QString& value) {
 
 void ToolRunningText::LayOutName() {
   const QFontMetricsF metrics(font());
-  const qreal room = width() - 2 * RunningTextMargin - metrics.horizontalAdvance(seconds_.text());
+  const qreal room = width() - 2 * RunningTextMargin - metrics.horizontalAdvance(seconds_);
   QString shown = fullName_;
   if (metrics.horizontalAdvance(shown) > room) {
     shown = metrics.elidedText(fullName_.trimmed(), Qt::ElideRight, std::max<qreal>(room - metrics.horizontalAdvance(u' '), 0));
@@ -234,10 +223,10 @@ void ToolRunningText::LayOutName() {
 void ToolRunningText::Show(const QString& toolName, qint64 seconds) {
   const QString name = QStringLiteral("Running %1\u2026 ").arg(toolName);
   const QString shownSeconds = QStringLiteral("%1 s").arg(seconds);
-  if (name == fullName_ && shownSeconds == seconds_.text()) return;
-  const bool sameLength = name == fullName_ && shownSeconds.size() == seconds_.text().size();
+  if (name == fullName_ && shownSeconds == seconds_) return;
+  const bool sameLength = name == fullName_ && shownSeconds.size() == seconds_.size();
   fullName_ = name;
-  Prepare(seconds_, shownSeconds);
+  seconds_ = shownSeconds;
   if (sameLength) {
     // Only the seconds are painted anew.
     const int left = static_cast<int>(RunningTextMargin + nameWidth_);
@@ -253,7 +242,7 @@ void ToolRunningText::Clear() {
   if (fullName_.isEmpty()) return;
   fullName_.clear();
   name_ = QStaticText();
-  seconds_ = QStaticText();
+  seconds_.clear();
   nameWidth_ = 0;
   update();
   emit TextChanged(QString());
@@ -265,14 +254,13 @@ void ToolRunningText::paintEvent(QPaintEvent* event) {
   painter.setPen(palette().color(foregroundRole()));
   const qreal top = (height() - QFontMetricsF(font()).height()) / 2;
   if (event->rect().left() < RunningTextMargin + nameWidth_) painter.drawStaticText(QPointF(RunningTextMargin, top), name_);
-  painter.drawStaticText(QPointF(RunningTextMargin + nameWidth_, top), seconds_);
+  // The seconds change each time: drawn directly, as laying them out for a static text
+  // costs more than drawing them does.
+  painter.drawText(QPointF(RunningTextMargin + nameWidth_, top + QFontMetricsF(font()).ascent()), seconds_);
 }
 
 void ToolRunningText::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange && !fullName_.isEmpty()) {
-    Prepare(seconds_, seconds_.text());
-    LayOutName();
-  }
+  if (event->type() == QEvent::FontChange && !fullName_.isEmpty()) LayOutName();
   QWidget::changeEvent(event);
 }
 

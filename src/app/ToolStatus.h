@@ -53,8 +53,8 @@ class ToolStatus : public QWidget {
 };
 
 // "Running <tool>… N s", at the status bar's left while a tool runs. The tool's part is
-// laid out once a run and only the seconds are painted anew each second, where the
-// status bar's own message would lay out and paint the whole text every second.
+// laid out once a run and only the seconds are laid out and painted anew each second,
+// where the status bar's own message would lay out and paint the whole text every second.
 class ToolRunningText : public QWidget {
   Q_OBJECT
 
@@ -64,7 +64,7 @@ class ToolRunningText : public QWidget {
   void Show(const QString& toolName, qint64 seconds);
   void Clear();
   // What is shown; empty when no tool runs.
-  QString Text() const { return fullName_ + seconds_.text(); }
+  QString Text() const { return fullName_ + seconds_; }
 
  signals:
   void TextChanged(const QString& text);
@@ -81,7 +81,7 @@ class ToolRunningText : public QWidget {
 
   QString fullName_;     // "Running <tool>… "
   QStaticText name_;     // the same, or cut to fit
-  QStaticText seconds_;  // "N s"
+  QString seconds_;      // "N s"
   qreal nameWidth_ = 0;
 };
 
