@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStaticText>
 #include <QTextLayout>
 
 #include "core/ToolRun.h"
@@ -110,6 +109,15 @@ ToolStatus::ToolStatus(QWidget* parent)
   // The buttons keep their own width whatever room the status bar gives.
   stopButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   outputButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // The controls of a running tool keep their room while hidden, and this widget its
+  // size: showing or hiding them at each tool's start and end then lays out these
+  // controls alone, not the status bar and the whole window.
+  for (QWidget* control : {static_cast<QWidget*>(lineLabel_), static_cast<QWidget*>(progress_),
+                           static_cast<QWidget*>(stopButton_)}) {
+    QSizePolicy policy = control->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    control->setSizePolicy(policy);
+  }
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   // Opaque, so a new line or percentage repaints these controls alone, not the status
   // bar and the window beneath them as well.
@@ -121,6 +129,7 @@ ToolStatus::ToolStatus(QWidget* parent)
   layout->addWidget(progress_);
   layout->addWidget(stopButton_);
   layout->addWidget(outputButton_);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(stopButton_, &QPushButton::clicked, this, &ToolStatus::StopClicked);
   connect(outputButton_, &QPushButton::clicked, this, &ToolStatus::ShowOutputClicked);
@@ -202,12 +211,6 @@ ToolRunningText::ToolRunningText(QWidget* parent) : QWidget(parent) {
   setMinimumHeight(fontMetrics().height());
 }
 
-void ToolRunningText::Prepare(QStaticText& text, const QString& value) {
-  text.setTextFormat(Qt::PlainText);  // a tool's file name is never markup
-  text.setText(value);
-  text.prepare(QTransform(), font());
-}
-
 void ToolRunningText::LayOutName() {
   const QFontMetricsF metrics(font());
   const qreal room = width() - 2 * RunningTextMargin - metrics.horizontalAdvance(seconds_);
@@ -216,7 +219,7 @@ void ToolRunningText::LayOutName() {
     shown = metrics.elidedText(fullName_.trimmed(), Qt::ElideRight, std::max<qreal>(room - metrics.horizontalAdvance(u' '), 0));
     shown += u' ';
   }
-  Prepare(name_, shown);
+  shownName_ = shown;
   nameWidth_ = metrics.horizontalAdvance(shown);
 }
 
@@ -241,7 +244,7 @@ void ToolRunningText::Show(const QString& toolName, qint64 seconds) {
 void ToolRunningText::Clear() {
   if (fullName_.isEmpty()) return;
   fullName_.clear();
-  name_ = QStaticText();
+  shownName_.clear();
   seconds_.clear();
   nameWidth_ = 0;
   update();
@@ -252,11 +255,13 @@ void ToolRunningText::paintEvent(QPaintEvent* event) {
   if (fullName_.isEmpty()) return;
   QPainter painter(this);
   painter.setPen(palette().color(foregroundRole()));
-  const qreal top = (height() - QFontMetricsF(font()).height()) / 2;
-  if (event->rect().left() < RunningTextMargin + nameWidth_) painter.drawStaticText(QPointF(RunningTextMargin, top), name_);
-  // The seconds change each time: drawn directly, as laying them out for a static text
-  // costs more than drawing them does.
-  painter.drawText(QPointF(RunningTextMargin + nameWidth_, top + QFontMetricsF(font()).ascent()), seconds_);
+  const QFontMetricsF metrics(font());
+  const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+  // A new second repaints the seconds alone; the tool's name is left as it stands.
+  if (event->rect().left() < RunningTextMargin + nameWidth_) {
+    painter.drawText(QPointF(RunningTextMargin, baseline), shownName_);
+  }
+  painter.drawText(QPointF(RunningTextMargin + nameWidth_, baseline), seconds_);
 }
 
 void ToolRunningText::changeEvent(QEvent* event) {

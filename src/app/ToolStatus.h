@@ -7,7 +7,6 @@
 // which repaints many times a second for as long as a tool runs.
 #pragma once
 
-#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -52,9 +51,9 @@ class ToolStatus : public QWidget {
   bool busy_ = true;
 };
 
-// "Running <tool>… N s", at the status bar's left while a tool runs. The tool's part is
-// laid out once a run and only the seconds are laid out and painted anew each second,
-// where the status bar's own message would lay out and paint the whole text every second.
+// "Running <tool>… N s", at the status bar's left while a tool runs. Only the seconds are
+// laid out and painted anew each second, where the status bar's own message would lay
+// out and paint the whole text every second.
 class ToolRunningText : public QWidget {
   Q_OBJECT
 
@@ -75,12 +74,11 @@ class ToolRunningText : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void Prepare(QStaticText& text, const QString& value);
   // Lays out the tool's part: cut to leave the seconds their room when both do not fit.
   void LayOutName();
 
   QString fullName_;     // "Running <tool>… "
-  QStaticText name_;     // the same, or cut to fit
+  QString shownName_;    // the same, or cut to fit
   QString seconds_;      // "N s"
   qreal nameWidth_ = 0;
 };
