@@ -17,6 +17,10 @@ namespace quillex {
 
 namespace {
 
+// Room between the status bar's edge and the running tool's text, as the status bar's
+// own message has.
+constexpr qreal RunningTextMargin = 2;
+
 // A plain bar: a frame, the done part in the highlight colour and the percentage over
 // it. The style's own bar draws gradients and rounded, smoothed edges, which cost
 // several times as much each time a tool's new percentage or the busy indicator's step
@@ -198,11 +202,6 @@ void ToolStatus::SetTextVisible(bool visible) {
   ChangeBar([&] { progress_->setTextVisible(visible); });
 }
 
-namespace {
-// Room between the status bar's edge and the text, as the status bar's own message has.
-constexpr qreal RunningTextMargin = 2;
-}  // namespace
-
 ToolRunningText::ToolRunningText(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ToolRunning"));
   // Opaque, so a new second repaints this alone and not the status bar beneath.
@@ -214,13 +213,13 @@ ToolRunningText::ToolRunningText(QWidget* parent) : QWidget(parent) {
 void ToolRunningText::LayOutName() {
   const QFontMetricsF metrics(font());
   const qreal room = width() - 2 * RunningTextMargin - metrics.horizontalAdvance(seconds_);
-  QString shown = fullName_;
-  if (metrics.horizontalAdvance(shown) > room) {
-    shown = metrics.elidedText(fullName_.trimmed(), Qt::ElideRight, std::max<qreal>(room - metrics.horizontalAdvance(u' '), 0));
-    shown += u' ';
+  shownName_ = fullName_;
+  nameWidth_ = metrics.horizontalAdvance(shownName_);
+  if (nameWidth_ > room) {
+    shownName_ = metrics.elidedText(fullName_.trimmed(), Qt::ElideRight,
+                                    std::max<qreal>(room - metrics.horizontalAdvance(u' '), 0)) + u' ';
+    nameWidth_ = metrics.horizontalAdvance(shownName_);
   }
-  shownName_ = shown;
-  nameWidth_ = metrics.horizontalAdvance(shown);
 }
 
 void ToolRunningText::Show(const QString& toolName, qint64 seconds) {

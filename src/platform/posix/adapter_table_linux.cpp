@@ -70,6 +70,7 @@ class LinuxAdapterTable : public AdapterTable {
       return SystemFailure("SIOCGIFINDEX", errno);
     }
     const int ifindex = request.ifr_ifindex;
+
     std::vector<Ipv4Address> addresses;
     if (auto failure = DumpAddresses(ifindex, addresses)) {
       netlink_.Reset();  // start afresh on the next look-up
