@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
+#include <utility>
 
 #include "app/DiagSel.h"
 #include "app/MessageDetails.h"
@@ -103,11 +104,12 @@ void QtUi::ToolFinished() {
   if (runningText_ != nullptr) runningText_->Clear();
 }
 
-void QtUi::WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout) {
-  // Sleeps in the event loop until the watcher says the tool ended, the time is up,
-  // Stop Tool was confirmed, or the tick asks for what the tool wrote; window events are
-  // handled meanwhile. The tool's output alone does not wake the window: it is shown on
-  // the next tick.
+void QtUi::WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout,
+                       const std::function<void()>& takeOutput) {
+  // Sleeps in the event loop until the watcher says the tool ended, the time is up or
+  // Stop Tool was confirmed; window events are handled meanwhile. The tool's output
+  // alone does not wake the window: each tick takes what it wrote and shows it, and the
+  // loop sleeps on, so a tool that runs for minutes is waited for in one loop.
   QEventLoop loop;
   wake.SetHook([&loop](ToolActivity activity) {
     if (activity == ToolActivity::Ended) QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -117,9 +119,11 @@ void QtUi::WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout) {
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     limit.start(timeout);
-    waitLoop_ = &loop;
+    QEventLoop* const outerLoop = std::exchange(waitLoop_, &loop);
+    const std::function<void()>* const outerTakeOutput = std::exchange(takeOutput_, &takeOutput);
     loop.exec();
-    waitLoop_ = nullptr;
+    waitLoop_ = outerLoop;
+    takeOutput_ = outerTakeOutput;
   }
   wake.SetHook({});
   wake.Take();
@@ -168,9 +172,9 @@ void QtUi::Tick() {
   // The busy indicator's step first: the new seconds' repaint then paints it too.
   if (toolStatus_ != nullptr) toolStatus_->Pulse();
   RefreshToolStatus();
-  // The wait returns, the tool runner hands over what the tool wrote since, and the
-  // wait's next round shows it: the same pass of the event loop, so one repaint.
-  if (waitLoop_ != nullptr) waitLoop_->quit();
+  // What the tool wrote since the last tick, shown in the same pass of the event loop as
+  // the seconds: one repaint.
+  if (takeOutput_ != nullptr && *takeOutput_) (*takeOutput_)();
 }
 
 void QtUi::RefreshToolStatus() {

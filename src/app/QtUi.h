@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <vector>
 
 #include "core/Ports.h"
@@ -39,7 +40,8 @@ class QtUi : public Ui {
   void PumpEvents() override;
   void ToolStarted(const std::string& toolName) override;
   void ToolFinished() override;
-  void WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout) override;
+  void WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout,
+                   const std::function<void()>& takeOutput) override;
   void ToolOutput(const std::string& bytes) override;
   bool ToolStopRequested() override { return stopRequested_; }
   void ToolRunRecorded(const ToolRunRecord& record) override;
@@ -68,6 +70,7 @@ class QtUi : public Ui {
   QPointer<QTimer> tick_;        // the window's one-second timer, if it lends us one
   QTimer secondsTimer_;          // ticks while a tool runs when the window's timer does not
   QEventLoop* waitLoop_ = nullptr;
+  const std::function<void()>* takeOutput_ = nullptr;  // while waitLoop_ runs
   bool stopRequested_ = false;
   std::string recentOutput_;     // the end of the output, enough for its latest line
   std::vector<ToolRunRecord> runs_;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,11 +44,14 @@ class Ui {
 
   // Waits while a tool runs: returns once `wake` was notified, `timeout` passed, or
   // window events were dispatched. A window with its own event loop sleeps in it until
-  // the tool ends or one of its own events asks for a return (it shows the tool's output
-  // on a tick of its own); this default, for front ends whose events come only from
-  // PumpEvents, returns as soon as the tool writes or ends, and otherwise blocks at most
-  // ToolEventInterval and then pumps.
-  virtual void WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout) {
+  // the tool ends, `timeout` passes or Stop Tool is confirmed; meanwhile, on a tick of
+  // its own, it calls `takeOutput` to have what the tool wrote handed to ToolOutput, and
+  // waits on. This default, for front ends whose events come only from PumpEvents,
+  // returns as soon as the tool writes or ends, and otherwise blocks at most
+  // ToolEventInterval and then pumps; the caller takes the output after each return.
+  virtual void WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout,
+                           const std::function<void()>& takeOutput) {
+    (void)takeOutput;
     wake.WaitFor(timeout < ToolEventInterval ? timeout : ToolEventInterval);
     PumpEvents();
   }

@@ -73,7 +73,7 @@ int RunTool(AppContext& ctx, const std::string& path, const std::string& args,
         killed = true;
       }
     }
-    ctx.ui.WaitForTool(wake, timeout);
+    ctx.ui.WaitForTool(wake, timeout, takeOutput);
   }
   // A stopped tool failed to run, whatever its end reported: the caller's failure path
   // follows as for a tool that could not be started.
