@@ -13,7 +13,8 @@
 //   2. the time from a tool's exit to RunTool returning to the command, over repeated
 //      short runs (the tool writes the monotonic clock just before it exits): median and
 //      max. The kernel's end of the tool process and two threads' wake-ups, so a loaded
-//      machine lengthens it;
+//      machine lengthens it. With it, the CPU time of one such short run, from the
+//      command's start to its end: what each tool phase of figure 1 spends once;
 //   3. the time RunTool takes for a tool that prints 50 MB, against the same tool writing
 //      to the null device itself.
 //
@@ -256,17 +257,21 @@ int main(int argc, char* argv[]) {
   const auto stamp = dir / "exit.ns";
   const auto exitToReturn = [&](const char* title, const std::string& tool, const std::string& argsBefore) {
     std::vector<double> latencies;
-    for (int i = 0; i < 20; ++i) {
+    const CpuTimes cpuBefore = CpuSeconds();
+    constexpr int runs = 20;
+    for (int i = 0; i < runs; ++i) {
       std::filesystem::remove(stamp);
       run(tool, argsBefore + stamp.string());
       long long exited = 0;
       std::ifstream(stamp) >> exited;
       if (exited > 0) latencies.push_back(static_cast<double>(returned - exited) / 1e6);
     }
+    const CpuTimes cpuAfter = CpuSeconds();
+    const double cpuPerRun = 1e3 * (cpuAfter.user - cpuBefore.user + cpuAfter.system - cpuBefore.system) / runs;
     std::sort(latencies.begin(), latencies.end());
     if (latencies.empty()) return;
-    std::printf("%s median %.2f ms, max %.2f ms (%zu runs)\n", title, latencies[latencies.size() / 2],
-                latencies.back(), latencies.size());
+    std::printf("%s median %.2f ms, max %.2f ms (%zu runs); CPU per run, start to end: %.2f ms\n", title,
+                latencies[latencies.size() / 2], latencies.back(), latencies.size(), cpuPerRun);
   };
   exitToReturn("exit to return      ", QUILLEX_EXIT_TOOL, "");
   exitToReturn("  a GUI-sized tool  ", self, "--tool-exit ");
