@@ -3,14 +3,16 @@
 #include <algorithm>
 
 #include <QFontMetricsF>
-#include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QTextLayout>
 
+#include "app/CountGlyphs.h"
 #include "core/ToolRun.h"
 
 namespace quillex {
@@ -42,21 +44,36 @@ class PlainProgressBar : public QProgressBar {
     const QRect chunk(1, 1, std::clamp(done, 0, inner), height() - 2);
     if (!chunk.isEmpty()) painter.fillRect(chunk, colours.color(QPalette::Highlight));
     if (!isTextVisible()) return;
-    // Laid out once for both colours. The bar runs from 0 to 100: its value is the percentage.
-    QTextLayout percentage(QString::number(value()) + QLatin1Char('%'), font(), this);
-    percentage.beginLayout();
-    QTextLine line = percentage.createLine();
-    percentage.endLayout();
+    // The bar runs from 0 to 100: its value is the percentage. Drawn in the text colour,
+    // then again over the done part in the colour that reads on the highlight.
+    const QString percentage = QString::number(value()) + QLatin1Char('%');
+    qreal textWidth = 0;
+    if (const std::optional<QGlyphRun> glyphs = glyphs_.Run(font(), percentage, textWidth)) {
+      const QPointF at((width() - textWidth) / 2, (height() - glyphs_.Height()) / 2 + glyphs_.Ascent());
+      painter.setPen(colours.color(QPalette::Text));
+      painter.drawGlyphRun(at, *glyphs);
+      if (chunk.isEmpty()) return;
+      painter.setClipRect(chunk);
+      painter.setPen(colours.color(QPalette::HighlightedText));
+      painter.drawGlyphRun(at, *glyphs);
+      return;
+    }
+    QTextLayout layout(percentage, font(), this);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
     if (!line.isValid()) return;
     const QPointF at((width() - line.naturalTextWidth()) / 2, (height() - line.height()) / 2);
     painter.setPen(colours.color(QPalette::Text));
-    percentage.draw(&painter, at);
+    layout.draw(&painter, at);
     if (chunk.isEmpty()) return;
-    // Over the done part the text takes the colour that reads on the highlight.
     painter.setClipRect(chunk);
     painter.setPen(colours.color(QPalette::HighlightedText));
-    percentage.draw(&painter, at);
+    layout.draw(&painter, at);
   }
+
+ private:
+  CountGlyphs glyphs_;
 };
 
 // The tool's latest line, cut to fit with an ellipsis. The label holds the whole line;
@@ -107,37 +124,56 @@ ToolStatus::ToolStatus(QWidget* parent)
   // whole window again and repaint the status bar, once for each line a tool prints.
   lineLabel_->setFixedSize(110, lineLabel_->fontMetrics().height());
   progress_->setRange(0, 100);
-  progress_->setFixedWidth(80);
-  progress_->setMaximumHeight(stopButton_->sizeHint().height());
+  progress_->setFixedSize(80, std::min(progress_->sizeHint().height(), stopButton_->sizeHint().height()));
 
-  // The buttons keep their own width whatever room the status bar gives.
-  stopButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  outputButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  // The controls of a running tool keep their room while hidden, and this widget its
-  // size: showing or hiding them at each tool's start and end then lays out these
-  // controls alone, not the status bar and the whole window.
-  for (QWidget* control : {static_cast<QWidget*>(lineLabel_), static_cast<QWidget*>(progress_),
-                           static_cast<QWidget*>(stopButton_)}) {
-    QSizePolicy policy = control->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    control->setSizePolicy(policy);
-  }
+  // The controls sit side by side at fixed places (Place) and keep them while hidden; no
+  // layout manages them. Showing or hiding a control in a layout has the layout, and
+  // each one above it, work out every control's size again: at each tool's start and end.
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   // Opaque, so a new line or percentage repaints these controls alone, not the status
   // bar and the window beneath them as well.
   setAutoFillBackground(true);
-
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(lineLabel_);
-  layout->addWidget(progress_);
-  layout->addWidget(stopButton_);
-  layout->addWidget(outputButton_);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  Place();
 
   connect(stopButton_, &QPushButton::clicked, this, &ToolStatus::StopClicked);
   connect(outputButton_, &QPushButton::clicked, this, &ToolStatus::ShowOutputClicked);
   ToolFinished();
+}
+
+QSize ToolStatus::sizeHint() const { return size_; }
+
+QSize ToolStatus::minimumSizeHint() const { return size_; }
+
+void ToolStatus::Place() {
+  int spacing = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, this);
+  if (spacing < 0) spacing = style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Horizontal);
+  if (spacing < 0) spacing = 6;
+  const QSize sizes[] = {lineLabel_->size(), progress_->size(), stopButton_->sizeHint(), outputButton_->sizeHint()};
+  int height = 0;
+  for (const QSize& size : sizes) height = std::max(height, size.height());
+  // Each control at its own size, centred in the height the status bar gives.
+  const int top = std::max(0, (this->height() - height) / 2);
+  int x = 0;
+  QWidget* const controls[] = {lineLabel_, progress_, stopButton_, outputButton_};
+  for (int i = 0; i < 4; ++i) {
+    controls[i]->setGeometry(x, top + (height - sizes[i].height()) / 2, sizes[i].width(), sizes[i].height());
+    x += sizes[i].width() + (i < 3 ? spacing : 0);
+  }
+  const QSize size(x, height);
+  if (size != size_) {
+    size_ = size;
+    updateGeometry();
+  }
+}
+
+void ToolStatus::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Place();
+}
+
+void ToolStatus::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) Place();
 }
 
 void ToolStatus::ToolStarted() {
@@ -260,7 +296,13 @@ void ToolRunningText::paintEvent(QPaintEvent* event) {
   if (event->rect().left() < RunningTextMargin + nameWidth_) {
     painter.drawText(QPointF(RunningTextMargin, baseline), shownName_);
   }
-  painter.drawText(QPointF(RunningTextMargin + nameWidth_, baseline), seconds_);
+  const QPointF at(RunningTextMargin + nameWidth_, baseline);
+  qreal width = 0;
+  if (const std::optional<QGlyphRun> glyphs = secondsGlyphs_.Run(font(), seconds_, width)) {
+    painter.drawGlyphRun(at, *glyphs);
+  } else {
+    painter.drawText(at, seconds_);
+  }
 }
 
 void ToolRunningText::changeEvent(QEvent* event) {

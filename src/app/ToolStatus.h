@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/CountGlyphs.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -33,11 +35,20 @@ class ToolStatus : public QWidget {
   QString Line() const { return line_; }
   bool Busy() const { return busy_; }
 
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
  signals:
   void StopClicked();
   void ShowOutputClicked();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
  private:
+  // Places the controls side by side, each at its own size, and works out this widget's.
+  void Place();
   void SetProgress(int value);
   void SetTextVisible(bool visible);
   template <typename Change>
@@ -49,6 +60,7 @@ class ToolStatus : public QWidget {
   QPushButton* outputButton_;
   QString line_;
   bool busy_ = true;
+  QSize size_;
 };
 
 // "Running <tool>… N s", at the status bar's left while a tool runs. Only the seconds are
@@ -81,6 +93,7 @@ class ToolRunningText : public QWidget {
   QString shownName_;    // the same, or cut to fit
   QString seconds_;      // "N s"
   qreal nameWidth_ = 0;
+  CountGlyphs secondsGlyphs_;
 };
 
 }  // namespace quillex

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/CountGlyphs.h"
 #include "app/LogPaneMenu.h"
 #include "app/MainForm.h"
 #include "app/ToolOutputView.h"
@@ -138,6 +140,41 @@ class ToolStatusTest : public QObject {
       }
       running.Clear();
       QVERIFY(running.Text().isEmpty());
+    }
+  }
+
+  // Counts are drawn from glyphs looked up once, not shaped as text each second: they must
+  // look exactly as the same text drawn as text would, in the fonts the window uses.
+  void countsLookAsTheirTextWould() {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    for (const QFont& font : {QApplication::font(), bold}) {
+      quillex::CountGlyphs glyphs;
+      for (const QString& text : {QStringLiteral("0 s"), QStringLiteral("42 s"), QStringLiteral("1042 s"),
+                                  QStringLiteral("7%"), QStringLiteral("100%"), QStringLiteral("9876543210 s%")}) {
+        const QFontMetrics metrics(font);
+        QImage asGlyphs(metrics.horizontalAdvance(text) + 8, metrics.height() + 4, QImage::Format_ARGB32);
+        QImage asText = asGlyphs;
+        for (QImage* image : {&asGlyphs, &asText}) image->fill(Qt::white);
+        const QPointF origin(4, 2 + metrics.ascent());
+        qreal width = 0;
+        {
+          QPainter painter(&asGlyphs);
+          const auto run = glyphs.Run(font, text, width);
+          QVERIFY2(run.has_value(), qPrintable(text));
+          painter.drawGlyphRun(origin, *run);
+        }
+        {
+          QPainter painter(&asText);
+          painter.setFont(font);
+          painter.drawText(origin, text);
+        }
+        QCOMPARE(width, QFontMetricsF(font).horizontalAdvance(text));
+        QVERIFY2(asGlyphs == asText, qPrintable(text));
+      }
+      qreal width = 0;
+      QVERIFY(!glyphs.Run(font, QStringLiteral("42 min"), width).has_value());
+      QVERIFY(!glyphs.Run(font, QStringLiteral("4\u00b2"), width).has_value());
     }
   }
 
