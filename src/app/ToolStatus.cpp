@@ -46,16 +46,19 @@ class PlainProgressBar : public QProgressBar {
     if (!isTextVisible()) return;
     // The bar runs from 0 to 100: its value is the percentage. Drawn in the text colour,
     // then again over the done part in the colour that reads on the highlight.
+    const auto drawTwice = [&](const auto& draw) {
+      painter.setPen(colours.color(QPalette::Text));
+      draw();
+      if (chunk.isEmpty()) return;
+      painter.setClipRect(chunk);
+      painter.setPen(colours.color(QPalette::HighlightedText));
+      draw();
+    };
     const QString percentage = QString::number(value()) + QLatin1Char('%');
     qreal textWidth = 0;
     if (const std::optional<QGlyphRun> glyphs = glyphs_.Run(font(), percentage, textWidth)) {
       const QPointF at((width() - textWidth) / 2, (height() - glyphs_.Height()) / 2 + glyphs_.Ascent());
-      painter.setPen(colours.color(QPalette::Text));
-      painter.drawGlyphRun(at, *glyphs);
-      if (chunk.isEmpty()) return;
-      painter.setClipRect(chunk);
-      painter.setPen(colours.color(QPalette::HighlightedText));
-      painter.drawGlyphRun(at, *glyphs);
+      drawTwice([&] { painter.drawGlyphRun(at, *glyphs); });
       return;
     }
     QTextLayout layout(percentage, font(), this);
@@ -64,12 +67,7 @@ class PlainProgressBar : public QProgressBar {
     layout.endLayout();
     if (!line.isValid()) return;
     const QPointF at((width() - line.naturalTextWidth()) / 2, (height() - line.height()) / 2);
-    painter.setPen(colours.color(QPalette::Text));
-    layout.draw(&painter, at);
-    if (chunk.isEmpty()) return;
-    painter.setClipRect(chunk);
-    painter.setPen(colours.color(QPalette::HighlightedText));
-    layout.draw(&painter, at);
+    drawTwice([&] { layout.draw(&painter, at); });
   }
 
  private:
