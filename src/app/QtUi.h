@@ -42,6 +42,8 @@ class QtUi : public Ui {
   void ToolFinished() override;
   void WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout,
                    const std::function<void()>& takeOutput) override;
+  // Its own ticks, or the window's, take the output once a second.
+  bool TakesToolOutputEachSecond() const override { return true; }
   void ToolOutput(const std::string& bytes) override;
   bool ToolStopRequested() override { return stopRequested_; }
   void ToolRunRecorded(const ToolRunRecord& record) override;

@@ -55,6 +55,9 @@ class Ui {
     wake.WaitFor(timeout < ToolEventInterval ? timeout : ToolEventInterval);
     PumpEvents();
   }
+  // True when WaitForTool calls `takeOutput` about once a second for as long as the tool
+  // runs, so the tool's output need not wake anyone before the next call.
+  virtual bool TakesToolOutputEachSecond() const { return false; }
   // What the running tool wrote to its standard output or error since the last call.
   virtual void ToolOutput(const std::string& bytes) { (void)bytes; }
   // True once the person asked to stop the running tool (asked again after each start).

@@ -7,9 +7,10 @@
 // never through a shell. The child inherits the environment. Its standard input is the
 // null device (a prompt or a "pause" returns at once instead of waiting for a key nobody
 // can press); its standard output and error go to one pipe that a watcher thread of ours
-// drains, so a talkative tool never blocks on a full pipe. On Windows it gets no console
-// window. It runs in a group of its own (a process group on POSIX, a job object on
-// Windows), so that stopping it reaches what it started.
+// drains, so a talkative tool never blocks on a full pipe for long (a slow tool's pipe may
+// be left to its owner: see OutputTakenEachSecond). On Windows it gets no console window.
+// It runs in a group of its own (a process group on POSIX, a job object on Windows), so
+// that stopping it reaches what it started.
 //
 // The caller owns the returned ChildProcess; destroying it releases the OS handles and
 // the watcher and never stops the program.
@@ -53,6 +54,12 @@ class ChildProcess {
 
   // True once the watcher had to drop output nobody had taken yet.
   virtual bool OutputDropped() = 0;
+
+  // The owner says it calls TakeOutput about once a second until the program ends. A
+  // backend may then leave a slow trickle of output in the pipe for TakeOutput to read,
+  // instead of waking the watcher for every line (and no Output activity is reported
+  // for what TakeOutput reads); a program that writes a lot is still read as it writes.
+  virtual void OutputTakenEachSecond() {}
 
   // Asks the program and everything it started to end: SIGTERM to its process group on
   // POSIX; on Windows, where a console tool without a console cannot be asked, the job

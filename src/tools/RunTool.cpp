@@ -35,6 +35,7 @@ int RunTool(AppContext& ctx, const std::string& path, const std::string& args,
   auto child =
       platform::StartProcess(program, args, workingDir, [&wake](ToolActivity activity) { wake.Notify(activity); });
   if (!child) return -1;
+  if (ctx.ui.TakesToolOutputEachSecond()) child->OutputTakenEachSecond();
 
   ctx.ui.ToolStarted(PathText(program.filename()));
   OutputTail output;

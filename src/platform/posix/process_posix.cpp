@@ -48,9 +48,26 @@ class Fd {
   int fd_ = -1;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// An owner that takes the output each second has it read on its take while the tool
+// writes less than this between two takes; more, and the watcher reads as it comes. The
+// pipe holds at least 64 KiB, so a tool below this pace never waits for a take.
+constexpr std::size_t BusyOutput = 16 * 1024;
+// How long the watcher reads for such an owner before it judges the pace: about one
+// tick, with room for a tick that comes a little early.
+constexpr std::chrono::milliseconds PaceSpan{750};
+// While the output is left to the owner's takes, the watcher looks this often whether
+// they still come, and reads again itself once none came for TakesOverdue: a tool
+// must never wait on a full pipe for an owner that stopped taking.
+constexpr int TakesCheckMs = 5000;
+constexpr std::chrono::seconds TakesOverdue{3};
+
 // The child, its output pipe and the thread that watches both. The watcher blocks in
-// one poll on the pipe, the process descriptor and a stop pipe of ours, so it wakes only
-// when the tool writes, ends, or we go away; it never reaps, so waitpid stays ours.
+// one poll on the pipe, the process descriptor and a wake pipe of ours, so it wakes only
+// when the tool writes, ends, or we call; it never reaps, so waitpid stays ours. For an
+// owner that takes the output each second, a slow tool's pipe is left out of the poll
+// and read on the take: one wake-up a line fewer.
 class PosixChild final : public ChildProcess {
  public:
   PosixChild(pid_t pid, int outputFd, ActivityCallback onActivity)
@@ -58,23 +75,22 @@ class PosixChild final : public ChildProcess {
 #ifdef SYS_pidfd_open
     pidfd_.Reset(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
 #endif
-    int stop[2];
-    if (::pipe2(stop, O_CLOEXEC) == 0) {
-      stopRead_.Reset(stop[0]);
-      stopWrite_.Reset(stop[1]);
+    int wake[2];
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+      wakeRead_.Reset(wake[0]);
+      wakeWrite_.Reset(wake[1]);
     }
+    pipeOpen_ = output_.Get() >= 0;
+    paceSince_ = Clock::now();
     watcher_ = std::thread([this] { Watch(); });
   }
 
   ~PosixChild() override {
-    if (stopWrite_.Get() >= 0) {
-      const char byte = 0;
-      [[maybe_unused]] const ssize_t written = ::write(stopWrite_.Get(), &byte, 1);
-    }
     {
       std::lock_guard lock(mutex_);
       leaving_ = true;
     }
+    WakeWatcher();
     watcherDone_.notify_all();
     watcher_.join();
     // A program still running is left alone; it is reaped by whoever waits last. If we
@@ -95,12 +111,37 @@ class PosixChild final : public ChildProcess {
 
   std::string TakeOutput() override {
     std::lock_guard lock(mutex_);
+    if (takenEachSecond_ && !ended_) {
+      const Clock::time_point now = Clock::now();
+      lastTake_ = now;
+      if (!watchPipe_) {
+        // Ours to read; a tool that wrote this much since the last take is read as it
+        // writes again.
+        if (ReadAvailable() >= BusyOutput) {
+          watchPipe_ = true;
+          paceSince_ = now;
+          readSincePace_ = 0;
+          WakeWatcher();
+        }
+      } else if (now - paceSince_ >= PaceSpan) {
+        // The watcher drops the pipe from its poll when it next wakes.
+        if (readSincePace_ < BusyOutput) watchPipe_ = false;
+        paceSince_ = now;
+        readSincePace_ = 0;
+      }
+    }
     return pending_.Take();
   }
 
   bool OutputDropped() override {
     std::lock_guard lock(mutex_);
     return pending_.Truncated();
+  }
+
+  void OutputTakenEachSecond() override {
+    std::lock_guard lock(mutex_);
+    takenEachSecond_ = true;
+    lastTake_ = Clock::now();
   }
 
   void Terminate() override { Signal(SIGTERM); }
@@ -127,20 +168,32 @@ class PosixChild final : public ChildProcess {
     return last_;
   }
 
-  // Reads what the pipe holds now. False at end of file or on an error.
-  bool ReadAvailable() {
+  // Reads what the pipe holds now; mutex_ is held, so the watcher and the owner never
+  // read at once and the bytes keep their order. Returns how many were read; the pipe
+  // counts as closed after its end or an error.
+  std::size_t ReadAvailable() {
+    std::size_t total = 0;
     char buffer[65536];
-    for (;;) {
+    while (pipeOpen_) {
       const ssize_t count = ::read(output_.Get(), buffer, sizeof buffer);
       if (count > 0) {
-        std::lock_guard lock(mutex_);
         pending_.Append(std::string_view(buffer, static_cast<std::size_t>(count)));
-        if (static_cast<std::size_t>(count) < sizeof buffer) return true;
+        total += static_cast<std::size_t>(count);
+        if (static_cast<std::size_t>(count) < sizeof buffer) break;
         continue;
       }
       if (count < 0 && errno == EINTR) continue;
-      return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+      if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) pipeOpen_ = false;
+      break;
     }
+    readSincePace_ += total;
+    return total;
+  }
+
+  void WakeWatcher() {
+    if (wakeWrite_.Get() < 0) return;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = ::write(wakeWrite_.Get(), &byte, 1);
   }
 
   bool Exited() {
@@ -149,40 +202,52 @@ class PosixChild final : public ChildProcess {
     return info.si_pid == pid_;
   }
 
-  bool Leaving() {
-    std::lock_guard lock(mutex_);
-    return leaving_;
-  }
-
   void Notify(ToolActivity activity) {
     if (onActivity_) onActivity_(activity);
   }
 
   void Watch() {
-    bool pipeOpen = output_.Get() >= 0;
     bool exited = false;
     while (!exited) {
-      pollfd entries[3] = {{stopRead_.Get(), POLLIN, 0}, {pidfd_.Get(), POLLIN, 0},
-                           {pipeOpen ? output_.Get() : -1, POLLIN, 0}};
-      // Without a process descriptor (an old kernel) or a stop pipe, the end and our
+      bool watchPipe;
+      {
+        std::lock_guard lock(mutex_);
+        if (leaving_) return;
+        watchPipe = pipeOpen_ && watchPipe_;
+      }
+      pollfd entries[3] = {{wakeRead_.Get(), POLLIN, 0}, {pidfd_.Get(), POLLIN, 0},
+                           {watchPipe ? output_.Get() : -1, POLLIN, 0}};
+      // Without a process descriptor (an old kernel) or a wake pipe, the end and our
       // going away are checked twice a second.
-      const int timeout = pidfd_.Get() >= 0 && stopRead_.Get() >= 0 ? -1 : 500;
+      int timeout = pidfd_.Get() >= 0 && wakeRead_.Get() >= 0 ? -1 : 500;
+      if (!watchPipe && (timeout < 0 || timeout > TakesCheckMs)) timeout = TakesCheckMs;
       const int rc = ::poll(entries, 3, timeout);
       if (rc < 0 && errno != EINTR) break;
-      if (entries[0].revents != 0 || Leaving()) return;
+      if (entries[0].revents != 0) {
+        char bytes[64];
+        while (::read(wakeRead_.Get(), bytes, sizeof bytes) > 0) {
+        }
+      }
       bool active = false;
-      if (pipeOpen && entries[2].revents != 0) {
-        pipeOpen = ReadAvailable();
-        active = true;
+      {
+        std::lock_guard lock(mutex_);
+        if (leaving_) return;
+        if (entries[2].revents != 0) active = ReadAvailable() > 0 || !pipeOpen_;
+        if (!watchPipe_ && Clock::now() - lastTake_ >= TakesOverdue) {
+          // The owner stopped taking: read as the tool writes from now on.
+          takenEachSecond_ = false;
+          watchPipe_ = true;
+        }
       }
       if (entries[1].revents != 0 || (pidfd_.Get() < 0 && Exited())) exited = true;
       if (active && !exited) Notify(ToolActivity::Output);
     }
-    // What the tool wrote just before it ended is still in the pipe; a program it left
-    // running may keep the pipe open, so take what is there and stop reading.
-    if (pipeOpen) ReadAvailable();
     {
+      // What the tool wrote just before it ended is still in the pipe; a program it left
+      // running may keep the pipe open, so take what is there and stop reading.
       std::lock_guard lock(mutex_);
+      ReadAvailable();
+      pipeOpen_ = false;
       ended_ = true;
     }
     watcherDone_.notify_all();
@@ -192,15 +257,22 @@ class PosixChild final : public ChildProcess {
   pid_t pid_;
   Fd output_;
   Fd pidfd_;
-  Fd stopRead_;
-  Fd stopWrite_;
+  Fd wakeRead_;
+  Fd wakeWrite_;
   ActivityCallback onActivity_;
 
   std::mutex mutex_;
   std::condition_variable watcherDone_;
   OutputTail pending_;
+  bool pipeOpen_ = false;
   bool ended_ = false;
   bool leaving_ = false;
+  // The owner takes the output each second; the pace of the output decides who reads it.
+  bool takenEachSecond_ = false;
+  bool watchPipe_ = true;  // the watcher reads the pipe as the tool writes
+  Clock::time_point paceSince_;
+  std::size_t readSincePace_ = 0;
+  Clock::time_point lastTake_;
   std::thread watcher_;
 
   // Used by the owning thread only.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -147,6 +148,62 @@ TEST_F(RunToolPosixTest, OutputNobodyTookInTimeIsDroppedAndSaidToBe) {
     EXPECT_EQ(child->OutputDropped(), chatty);
     EXPECT_EQ(child->TakeOutput(), "");
     EXPECT_EQ(child->OutputDropped(), chatty) << "the drop is remembered once taken";
+  }
+}
+
+// An owner that takes the output each second has a slow tool's lines read on its takes,
+// not woken for line by line; a burst, or an owner that stops taking, has the watcher
+// read again. Whoever reads, every byte arrives once and in order.
+TEST_F(RunToolPosixTest, OutputTakenEachSecondArrivesWholeWhoeverReadsIt) {
+  using namespace std::chrono_literals;
+  const std::string lines = "for i in $(seq 1 25); do echo \"line $i\"; sleep 0.1; done\n";
+  const std::string burst = "head -c 600000 /dev/zero | tr '\\0' x\necho\n";
+  std::string expectedLines;
+  for (int i = 1; i <= 25; ++i) expectedLines += "line " + std::to_string(i) + "\n";
+  const std::string expectedBurst = std::string(600000, 'x') + "\n";
+  struct Case {
+    const char* name;
+    bool burst;          // 600 kB after the lines: more than the pipe holds
+    bool takes;          // the owner takes each second (else once, then only at the end)
+    int maxOutputWakes;  // Output activities reported at most
+  };
+  const Case cases[] = {
+      // Read as they come in the first second, then on the takes: about ten wake-ups
+      // for 25 lines.
+      {"slow lines", false, true, 18},
+      // The burst is read as it comes from the first take that finds it.
+      {"slow lines, then a burst", true, true, 1000000},
+      // Nobody takes: the watcher reads again by itself, so the tool does not wait on
+      // its full pipe for good.
+      {"a burst nobody takes", true, false, 1000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tool = Script("paced.sh", lines + (c.burst ? burst : "") + "echo 'the end'\n");
+    const std::string expected = expectedLines + (c.burst ? expectedBurst : "") + "the end\n";
+    std::atomic<int> wakes = 0;
+    auto child = platform::StartProcess(tool, "", dir.path(), [&](ToolActivity activity) {
+      if (activity == ToolActivity::Output) ++wakes;
+    });
+    ASSERT_NE(child, nullptr);
+    child->OutputTakenEachSecond();
+    std::string taken;
+    platform::WaitResult result;
+    const auto start = std::chrono::steady_clock::now();
+    bool tookOnce = false;
+    for (;;) {
+      result = child->WaitFor(c.takes || !tookOnce ? 1000ms : 30000ms);
+      if (result.state != platform::WaitState::Running) break;
+      taken += child->TakeOutput();
+      tookOnce = true;
+      ASSERT_LT(std::chrono::steady_clock::now() - start, 60s) << "the tool waits on its output";
+    }
+    ASSERT_EQ(result.state, platform::WaitState::Exited);
+    taken += child->TakeOutput();
+    EXPECT_EQ(taken.size(), expected.size());
+    EXPECT_TRUE(taken == expected) << taken.substr(0, 300);
+    EXPECT_FALSE(child->OutputDropped());
+    EXPECT_LE(wakes.load(), c.maxOutputWakes);
   }
 }
 
