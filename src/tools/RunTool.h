@@ -4,10 +4,11 @@
 // for a front end that wants it, when the tool writes), the window wakes it for its own
 // events (Ui::WaitForTool), and it never wakes on a tick of its own. What the tool wrote
 // is handed to the front end whenever it asks during the wait and each time the wait
-// returns, and kept (its last MiB) in the run's record. Stop Tool, once confirmed, asks the tool to end and
-// ends it ToolStopGrace later if it has not; the run then counts as failed (-1). The
-// process's current directory is never changed: the program is given its working
-// directory instead.
+// returns, and kept (its last MiB) in the run's record; a front end that asks each second
+// may have a slow tool's output read only when it asks. Stop Tool, once confirmed, asks
+// the tool to end and ends it ToolStopGrace later if it has not; the run then counts as
+// failed (-1). The process's current directory is never changed: the program is given
+// its working directory instead.
 #pragma once
 
 #include <chrono>
