@@ -10,7 +10,7 @@ set -euo pipefail
 
 # Building and running the utility and the simulated tool set on Linux.
 run_packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpcap-dev libdbus-1-dev nlohmann-json3-dev libcli11-dev
   xvfb xauth imagemagick fonts-liberation fonts-dejavu-core
