@@ -28,6 +28,13 @@ struct JobRecord {
   std::string deviceInfo;     // one line, without its line end
   Verdict verdict = Verdict::Failed;
   std::string decidedBy;      // the text of the box or log line that decided the verdict
+  // Columns added later go at the end, so files written before them still read.
+  std::string deviceInfoBefore;  // a Download's hardware check read this before the flash
+  std::string mismatch;          // a Download: "no", "overridden" or "refused"; else empty
+  bool demo = false;             // the folder's Kernel is the simulated tool set
+  std::string snr;               // a Diagnose's results as its fields show them; else empty
+  std::string per;
+  std::string pe;
 };
 
 // "2026-12-17T06:05:09+01:00": the local time with its offset from UTC.

@@ -173,7 +173,7 @@ TEST_F(CliTest, GetVersionLogsLikeTheWindowAndLeavesARecord) {
 
   const auto rows = ReadCsv(ReadFile(Jobs()));
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 2, rows[1].end()),
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 2, rows[1].begin() + 12),
             (std::vector<std::string>{"command line", "Get Version", "Bench adapter", "192.0.2.2", "02-A7-3C-00-00-01",
                                       "", "1.7.5 test build", "dev=Q5 hw=Phone 4-20 #1.0 pin=4", "ok",
                                       "Current Version is 1.7.5 test build"}));
