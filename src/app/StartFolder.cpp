@@ -62,7 +62,7 @@ WindowArguments ReadWindowArguments(const QStringList& arguments) {
   if (!parser.parse(arguments) && parser.unknownOptionNames().isEmpty()) read.problem = parser.errorText().toStdString();
   if (parser.isSet(helpOption)) parser.showHelp(0);
   if (parser.isSet(versionOption)) parser.showVersion();
-  if (parser.isSet(folderOption)) read.request.folder = ToPath(parser.value(folderOption));
+  if (parser.isSet(folderOption) && read.problem.empty()) read.request.folder = ToPath(parser.value(folderOption));
   read.request.demo = parser.isSet(demoOption);
   read.selfCheck = parser.isSet(selfCheckOption);
   return read;
