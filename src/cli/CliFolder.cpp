@@ -21,7 +21,7 @@ std::optional<WorkFolderChoice> ChooseCliFolder(const WorkRequest& request, cons
   if (!choice.usable) return std::nullopt;
   if (!choice.untrusted.empty()) err << "quillex-cli: Warning: " << choice.untrusted << std::endl;
   if (choice.madeWorkFolder) err << "quillex-cli: " << MadeWorkFolderNotice(choice) << std::endl;
-  if (choice.demo) err << "quillex-cli: " << DemoStatusText << " (" << PathText(choice.folder) << ")" << std::endl;
+  if (choice.demo) err << "quillex-cli: " << DemoConsoleText << " (" << PathText(choice.folder) << ")" << std::endl;
   return choice;
 }
 

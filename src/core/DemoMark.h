@@ -14,7 +14,8 @@ inline constexpr std::string_view SimulatedKernelMark = "simulated-targets.txt";
 
 // The words both front ends show while the mark is there.
 inline constexpr std::string_view DemoCaptionSuffix = " (Demo: simulated targets)";
-inline constexpr std::string_view DemoStatusText = "Demo: the targets are simulated; nothing real is upgraded.";
+inline constexpr std::string_view DemoStatusText = "Demo: simulated targets";
+inline constexpr std::string_view DemoConsoleText = "Demo: the targets are simulated; nothing real is upgraded.";
 
 // True when `appDir`'s Kernel holds the mark.
 bool HoldsSimulatedKernel(const std::filesystem::path& appDir);

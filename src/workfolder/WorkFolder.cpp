@@ -202,7 +202,7 @@ std::string MadeWorkFolderNotice(const WorkFolderChoice& choice) {
     text += "\n\nAn earlier installation kept its tool set in " + PathText(*choice.earlierKernel) +
             ": copy it from there. That folder is left as it was.";
   }
-  text += "\n\nTo try the utility on simulated targets, start its Demo entry (or give --demo).";
+  text += "\n\nTo try the utility on simulated targets, start its Demo entry\n(or start it with --demo).";
   return text;
 }
 
