@@ -1,5 +1,6 @@
 # The Linux package: the utility, the command-line front end when it is built, the
-# simulated tool set with a demo template, the menu entry, icon and AppStream data.
+# simulated tool set with a demo template, the two menu entries (the utility in the
+# user's work folder, and its demo), icon and AppStream data.
 # `cpack -G DEB` (scripts/linux-package.sh) makes quillex-upgrade_<version>_<arch>.deb.
 include(GNUInstallDirs)
 
@@ -12,9 +13,10 @@ set(quillex_share ${CMAKE_INSTALL_DATADIR}/quillex-upgrade)
 set(quillex_doc ${CMAKE_INSTALL_DATADIR}/doc/quillex-upgrade)
 set(quillex_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
-# The demo template: the utility, started outside a Kernel folder, copies it into the
-# user's own folder (src/app/StartFolder.cpp looks for it in ../share beside the program).
-# Its tool links are relative, so they hold in the package and in any unpacked copy.
+# The demo template: the utility started with --demo (the demo menu entry) copies it into
+# the user's demo folder (src/platform/posix/user_folders_posix.cpp looks for it in
+# ../share beside the program, and its presence marks the program as installed). Its tool
+# links are relative, so they hold in the package and in any unpacked copy.
 if(TARGET quillex-sim)
   install(TARGETS quillex-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   file(RELATIVE_PATH quillex_sim_link /${quillex_share}/demo/Kernel /${CMAKE_INSTALL_BINDIR}/quillex-sim)
@@ -36,6 +38,7 @@ if(TARGET quillex-sim)
 endif()
 
 install(FILES ${quillex_packaging}/linux/com.quillex.upgrade.desktop
+              ${quillex_packaging}/linux/com.quillex.upgrade.demo.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${quillex_packaging}/linux/com.quillex.upgrade.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -80,9 +83,11 @@ networking (HPNA) bridges and switches: it upgrades a target's firmware,
 reads its version and device information, diagnoses the phone line between
 two targets and finds their MAC addresses.
 
-The package includes a simulated tool set that answers like a small network
-of targets. Started from the menu, the utility works in a demo folder of the
-user's own, so every command can be shown without hardware.")
+Started from the menu, the utility works in the user's own work folder,
+~/Quillex Upgrade, into which the technician copies the Kernel tool set.
+The package also includes a simulated tool set that answers like a small
+network of targets: the menu's Demo entry starts the utility on it, marked
+as a demo, so every command can be shown without hardware.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

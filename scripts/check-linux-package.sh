@@ -11,8 +11,8 @@ deb=$(realpath "$1")
 fail() { echo "check-linux-package: $*" >&2; exit 1; }
 step() { echo "check-linux-package: $*"; }
 
-step "desktop entry and AppStream data"
-desktop-file-validate packaging/linux/com.quillex.upgrade.desktop
+step "desktop entries and AppStream data"
+desktop-file-validate packaging/linux/com.quillex.upgrade.desktop packaging/linux/com.quillex.upgrade.demo.desktop
 appstreamcli validate --no-net packaging/linux/com.quillex.upgrade.metainfo.xml
 
 step "lintian"
@@ -28,44 +28,105 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillex-deb.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 dpkg-deb -x "$deb" "$scratch/root"
 mkdir "$scratch/home" "$scratch/elsewhere"
-program="$scratch/root/usr/bin/quillex-upgrade"
-user="$scratch/home/.local/share/quillex-upgrade"
+bin="$scratch/root/usr/bin"
+apps="$scratch/root/usr/share/applications"
+work="$scratch/home/Quillex Upgrade"
+demo="$scratch/home/.local/share/quillex-upgrade/demo"
 
-# Started from a folder without Kernel, as the menu starts it, in a fresh home.
+# A menu entry's command, with the program taken from the unpacked package.
+entry_command() {
+  local exec
+  exec=$(sed -n 's/^Exec=//p' "$apps/$1") || fail "no $1"
+  [ -n "$exec" ] || fail "$1 has no Exec line"
+  echo "$bin/$exec"
+}
+main_entry=$(entry_command com.quillex.upgrade.desktop)
+demo_entry=$(entry_command com.quillex.upgrade.demo.desktop)
+
+# Started as the menu starts it: from a folder without Kernel, in the fresh home.
 start() {
+  # shellcheck disable=SC2086 # the entry's command splits into program and options
   (cd "$scratch/elsewhere" &&
      env -u XDG_DATA_HOME HOME="$scratch/home" QT_QPA_PLATFORM=offscreen \
-       timeout 60 "$program" --self-check)
+       timeout 60 $1 --self-check)
 }
 
-step "first start in a fresh home"
-first=$(start) || fail "the program did not end by itself (a box waiting offscreen?)"
+step "the main entry, first start in a fresh home: the work folder, not the demo"
+first=$(start "$main_entry") || fail "the program did not end by itself (a box waiting offscreen?)"
 echo "$first" | sed 's/^/  /'
-grep -qxF "folder: $user" <<<"$first" || fail "it did not work in $user"
-grep -qxF "made from: $scratch/root/usr/share/quillex-upgrade/demo" <<<"$first" \
-  || fail "it did not say it made the folder from the installed demo"
+grep -qxF "folder: $work" <<<"$first" || fail "it did not work in $work"
+grep -qxF "made: work folder" <<<"$first" || fail "it did not say it made the work folder"
+! grep -q "Demo" <<<"$first" || fail "the work folder is marked as a demo"
+for part in Kernel Tool Reports; do
+  [ -d "$work/$part" ] && [ -z "$(ls -A "$work/$part")" ] || fail "$work/$part is not an empty folder"
+done
+[ ! -e "$demo" ] || fail "the main entry made the demo folder"
 count=$(sed -n 's/^interfaces: //p' <<<"$first")
 [ "${count:-0}" -ge 1 ] || fail "it listed no interface"
-[ -f "$user/Tool/prm_Quillex5.inf" ] || fail "the demo's sample parameter file was not copied"
-[ -f "$user/Kernel/network.json" ] || fail "the demo network was not copied"
 
-step "a tool of the user's folder answers from that folder's network"
-(cd "$user/Kernel" && ./version.bat 192.0.2.1 02-A7-3C-00-00-00 >/dev/null) \
-  || fail "version.bat in $user/Kernel failed"
-grep -q "1.7.1" "$user/Kernel/verinfo.txt" || fail "verinfo.txt: $(cat "$user/Kernel/verinfo.txt")"
+step "second start keeps the work folder and says nothing"
+touch "$work/Kernel/version.bat"
+second=$(start "$main_entry") || fail "the second start did not end by itself"
+grep -qxF "folder: $work" <<<"$second" || fail "the second start did not work in $work"
+! grep -q "^made" <<<"$second" || fail "the second start made something again"
+[ -f "$work/Kernel/version.bat" ] || fail "the second start changed the work folder"
 
-step "second start keeps the folder and makes nothing"
-second=$(start) || fail "the second start did not end by itself"
-grep -qxF "folder: $user" <<<"$second" || fail "the second start did not work in $user"
-! grep -q "^made from:" <<<"$second" || fail "the second start made the folder again"
-[ -f "$user/Kernel/verinfo.txt" ] || fail "the second start changed the user's folder"
+step "the demo entry: the demo folder, marked"
+shown=$(start "$demo_entry") || fail "the demo did not end by itself"
+echo "$shown" | sed 's/^/  /'
+grep -qxF "folder: $demo" <<<"$shown" || fail "the demo did not work in $demo"
+grep -qxF "made from: $scratch/root/usr/share/quillex-upgrade/demo" <<<"$shown" \
+  || fail "it did not say it made the demo from the installed template"
+grep -q '^caption: .* (Demo: simulated targets)$' <<<"$shown" || fail "the demo's caption is not marked"
+[ -f "$demo/Tool/prm_Quillex5.inf" ] || fail "the demo's sample parameter file was not copied"
+[ -f "$demo/Kernel/network.json" ] || fail "the demo network was not copied"
+
+step "a tool of the demo folder answers from that folder's network"
+(cd "$demo/Kernel" && ./version.bat 192.0.2.1 02-A7-3C-00-00-00 >/dev/null) \
+  || fail "version.bat in $demo/Kernel failed"
+grep -q "1.7.1" "$demo/Kernel/verinfo.txt" || fail "verinfo.txt: $(cat "$demo/Kernel/verinfo.txt")"
+
+if [ -x "$bin/quillex-cli" ]; then
+  step "quillex-cli: the same folders, and the demo said on standard error and in JSON"
+  out=$(cd "$scratch/elsewhere" && env -u XDG_DATA_HOME HOME="$scratch/home" \
+          "$bin/quillex-cli" --demo --json interfaces 2>"$scratch/cli.err") || fail "quillex-cli --demo failed"
+  grep -q '"demo":true' <<<"$out" || fail "no \"demo\": true in: $out"
+  grep -q '^quillex-cli: Demo: ' "$scratch/cli.err" || fail "no demo line on standard error: $(cat "$scratch/cli.err")"
+  out=$(cd "$scratch/elsewhere" && env -u XDG_DATA_HOME HOME="$scratch/home" \
+          "$bin/quillex-cli" --json interfaces 2>"$scratch/cli.err") || fail "quillex-cli failed"
+  ! grep -q '"demo"' <<<"$out" || fail "the work folder is reported as a demo: $out"
+  ! grep -q 'Demo' "$scratch/cli.err" || fail "the work folder is said to be a demo: $(cat "$scratch/cli.err")"
+
+  step "two first starts at once (the window and quillex-cli) both end with a whole folder"
+  for i in 1 2 3; do
+    rm -rf "$scratch/home2"
+    mkdir "$scratch/home2"
+    (cd "$scratch/elsewhere" && env -u XDG_DATA_HOME HOME="$scratch/home2" QT_QPA_PLATFORM=offscreen \
+       timeout 60 "$bin/quillex-upgrade" --demo --self-check >"$scratch/window.out" 2>&1) &
+    window=$!
+    (cd "$scratch/elsewhere" && env -u XDG_DATA_HOME HOME="$scratch/home2" \
+       timeout 60 "$bin/quillex-cli" --demo interfaces >"$scratch/cli.out" 2>&1) &
+    cli=$!
+    wait "$window" || fail "the window's start failed: $(cat "$scratch/window.out")"
+    wait "$cli" || fail "quillex-cli's start failed: $(cat "$scratch/cli.out")"
+    copy="$scratch/home2/.local/share/quillex-upgrade/demo"
+    diff -r "$scratch/root/usr/share/quillex-upgrade/demo" "$copy" >/dev/null \
+      || fail "the demo folder made by two starts at once differs from the template"
+    ! ls -d "$copy".partial-* 2>/dev/null || fail "a half-made copy was left"
+  done
+fi
 
 step "started in a Kernel folder it works there; --folder names another"
-in_demo=$(cd "$user" && env -u XDG_DATA_HOME HOME="$scratch/home" QT_QPA_PLATFORM=offscreen \
-            timeout 60 "$program" --self-check)
-grep -qxF "folder: $user" <<<"$in_demo" || fail "started in $user it worked elsewhere"
+in_demo=$(cd "$demo" && env -u XDG_DATA_HOME HOME="$scratch/home" QT_QPA_PLATFORM=offscreen \
+            timeout 60 "$bin/quillex-upgrade" --self-check)
+grep -qxF "folder: $demo" <<<"$in_demo" || fail "started in $demo it worked elsewhere"
 mkdir -p "$scratch/class/Kernel"
-given=$(cd "$scratch/elsewhere" && QT_QPA_PLATFORM=offscreen timeout 60 "$program" --folder ../class --self-check)
+given=$(cd "$scratch/elsewhere" && HOME="$scratch/home" QT_QPA_PLATFORM=offscreen \
+          timeout 60 "$bin/quillex-upgrade" --folder ../class --self-check)
 grep -qxF "folder: $scratch/class" <<<"$given" || fail "--folder ../class was not followed"
+
+step "an unknown option is ignored"
+stray=$(start "$main_entry -x") || fail "the program refused -x"
+grep -qxF "folder: $work" <<<"$stray" || fail "with -x it did not work in $work"
 
 step "ok: $(basename "$deb")"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows installer and the portable ZIP of the same program folder into dist/:
-#   dist/QuillexUpgrade-<version>-win64.exe   NSIS installer (default C:\Quillex Upgrade)
+#   dist/QuillexUpgrade-<version>-win64.exe   NSIS installer (into Program Files)
 #   dist/QuillexUpgrade-<version>-win64.zip
 # The Qt kit for MinGW-w64 is built from Debian's source the first time and reused after
 # (scripts/build-qt-mingw.sh); the program is cross-built with the mingw-qt preset and

@@ -18,8 +18,8 @@ constexpr const char* kUsage =
     "usage: quillex-sim COMMAND [DIR]\n"
     "  status [DIR]          show the targets, their firmware, lines and faults\n"
     "  reset [DIR]           restore the demo network (firmware, faults, everything)\n"
-    "  install-kernel DIR    link the Kernel tools in DIR to this program; add the demo\n"
-    "                        network if DIR has none\n"
+    "  install-kernel DIR    link the Kernel tools in DIR to this program, mark DIR as\n"
+    "                        simulated; add the demo network if DIR has none\n"
     "  make-demo DIR         install-kernel DIR/Kernel, and add the sample parameter file\n"
     "                        DIR/Tool/prm_Quillex5.inf unless the Tool folder has one\n"
     "DIR is a Kernel folder or the folder that holds one; it defaults to the current folder.\n"
@@ -110,9 +110,23 @@ void PlaceTools(const fs::path& kernelDir, const fs::path& program) {
 }
 #endif
 
+// The utility's front ends read this file as the sign that the targets behind this Kernel
+// are simulated, and say so; only this program writes it, so a real tool set never has it.
+constexpr const char* kSimulatedMark = "simulated-targets.txt";
+
+void MarkSimulated(const fs::path& kernelDir) {
+    const fs::path mark = kernelDir / kSimulatedMark;
+    std::ofstream file(mark, std::ios::binary | std::ios::trunc);
+    file << "The tools in this folder are the simulated tool set: they answer for simulated targets,\n"
+            "and nothing real is upgraded or diagnosed. A real Kernel tool set never holds this file.\n";
+    file.flush();
+    if (!file) throw fs::filesystem_error("cannot write", mark, std::make_error_code(std::errc::io_error));
+}
+
 void InstallKernel(const fs::path& kernelDir, const fs::path& program, std::ostream& out) {
     fs::create_directories(kernelDir);
     PlaceTools(kernelDir, program);
+    MarkSimulated(kernelDir);
     out << "Kernel tools in " << PathText(kernelDir) << " run " << PathText(program) << '\n';
     if (!fs::exists(NetworkPath(kernelDir))) {
         ReplaceNetwork(kernelDir, DemoNetwork());

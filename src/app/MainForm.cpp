@@ -16,6 +16,7 @@
 #include "app/ExceptionDisplay.h"
 #include "app/LogPaneMenu.h"
 #include "app/ServiceChord.h"
+#include "app/StartFolder.h"
 #include "core/MacFields.h"
 #include "core/BuildInfo.h"
 #include "core/PathText.h"
@@ -100,6 +101,7 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
   setWindowTitle(MainWindowCaption());
   ctx_ = std::make_unique<AppContext>(*qtUi_, std::move(appDir));
   ctx_->network = &network;
+  ShowDemoMark(*this, ctx_->AppDir);
 
   upgradeLog_ = std::make_unique<QtLogPane>(ui_->UpgradeLogMemo);
   diagLog_ = std::make_unique<QtLogPane>(ui_->DiagLogMemo);

@@ -5,17 +5,17 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
-#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <ostream>
-#include <system_error>
-#include <vector>
 
 #include "app/MainForm.h"
 #include "core/BuildInfo.h"
+#include "core/DemoMark.h"
+#include "core/PathText.h"
 #include "ui_MainForm.h"
 
 namespace quillex {
@@ -24,151 +24,74 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool HoldsKernel(const fs::path& dir) {
-  std::error_code error;
-  return fs::is_directory(dir / "Kernel", error);
-}
-
-void CopyTree(const fs::path& from, const fs::path& to) {
-  fs::create_directory(to);
-  for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
-    const fs::path target = to / entry.path().filename();
-    if (entry.is_symlink()) {
-      std::error_code unresolved;
-      const fs::path resolved = fs::canonical(entry.path(), unresolved);
-      if (unresolved) {
-        fs::copy_symlink(entry.path(), target);
-      } else {
-        fs::create_symlink(resolved, target);
-      }
-    } else if (entry.is_directory()) {
-      CopyTree(entry.path(), target);
-    } else {
-      fs::copy_file(entry.path(), target);
-    }
-  }
-}
-
-QString FromPath(const fs::path& path) { return QString::fromStdU16String(path.generic_u16string()); }
-
 fs::path ToPath(const QString& text) { return fs::path(text.toStdU16String()); }
 
 QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+void ShowBox(QMessageBox::Icon icon, const QString& caption, const std::string& text) {
+  QMessageBox box(icon, caption, QString::fromStdString(text), QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
 }  // namespace
 
-bool MakeUserFolder(const fs::path& userFolder, const fs::path& templateDir) {
-  fs::create_directories(userFolder);
-  std::vector<fs::path> entries;
-  for (const fs::directory_entry& entry : fs::directory_iterator(templateDir)) entries.push_back(entry.path().filename());
-  // Kernel last: a folder that holds Kernel counts as made.
-  std::stable_partition(entries.begin(), entries.end(), [](const fs::path& name) { return name != "Kernel"; });
-
-  bool madeKernel = false;
-  for (const fs::path& name : entries) {
-    const fs::path target = userFolder / name;
-    if (fs::exists(fs::symlink_status(target))) continue;
-    fs::path partial = target;
-    partial += ".partial";
-    fs::remove_all(partial);  // left by a start that was cut short
-    if (fs::is_directory(templateDir / name) && !fs::is_symlink(templateDir / name)) {
-      CopyTree(templateDir / name, partial);
-    } else {
-      fs::copy(templateDir / name, partial, fs::copy_options::copy_symlinks);
-    }
-    fs::rename(partial, target);
-    madeKernel = madeKernel || name == "Kernel";
-  }
-  return madeKernel;
-}
-
-StartFolder ChooseStartFolder(const fs::path& currentDir, const std::optional<fs::path>& givenFolder,
-                              const fs::path& userFolder, const fs::path& templateDir) {
-  StartFolder start;
-  start.folder = currentDir;
-  if (givenFolder) {
-    std::error_code error;
-    const fs::path folder = fs::canonical(currentDir / *givenFolder, error);
-    if (error || !fs::is_directory(folder, error)) {
-      start.problem = "Can't find the folder \"" + givenFolder->string() + "\" given with --folder.";
-      start.usable = false;
-      return start;
-    }
-    start.folder = folder;
-    return start;
-  }
-  std::error_code error;
-  if (HoldsKernel(currentDir) || !fs::is_directory(templateDir, error)) return start;
-
-  try {
-    start.made = MakeUserFolder(userFolder, templateDir);
-    start.folder = userFolder;
-    start.templateDir = templateDir;
-  } catch (const fs::filesystem_error& failure) {
-    start.made = false;
-    start.problem = "Can't make the folder \"" + userFolder.string() + "\": " + failure.what() +
-                    "\nThe utility works in the current folder instead.";
-  }
-  return start;
-}
-
-std::optional<StartFolder> StartFolderFromCommandLine() {
+WindowArguments ReadWindowArguments(const QStringList& arguments) {
   QCoreApplication::setApplicationVersion(FromView(ProgramVersion));
   QCommandLineParser parser;
   parser.setApplicationDescription(FromView(ProgramTitle));
-  parser.addHelpOption();
-  parser.addVersionOption();
+  const QCommandLineOption helpOption = parser.addHelpOption();
+  const QCommandLineOption versionOption = parser.addVersionOption();
   const QCommandLineOption folderOption(
       QStringLiteral("folder"), QStringLiteral("Work in DIR, the folder that holds Kernel and Tool."),
       QStringLiteral("DIR"));
+  const QCommandLineOption demoOption(
+      QStringLiteral("demo"), QStringLiteral("Work in your demo folder, whose simulated tool set answers for "
+                                             "simulated targets."));
   const QCommandLineOption selfCheckOption(
       QStringLiteral("self-check"),
       QStringLiteral("Print the folder and the interfaces the window would show, and end."));
   parser.addOption(folderOption);
+  parser.addOption(demoOption);
   parser.addOption(selfCheckOption);
-  parser.process(*QCoreApplication::instance());  // ends the program on --help, --version or a wrong option
 
-  std::optional<fs::path> given;
-  if (parser.isSet(folderOption)) given = ToPath(parser.value(folderOption));
-  // Installed as <prefix>/bin/quillex-upgrade with the template in <prefix>/share.
-  const fs::path templateDir =
-      ToPath(QCoreApplication::applicationDirPath()) / ".." / "share" / "quillex-upgrade" / "demo";
-  const fs::path userFolder =
-      ToPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) / "quillex-upgrade";
+  WindowArguments read;
+  // Parsed, not processed: an unknown option is no reason to refuse the window.
+  if (!parser.parse(arguments) && parser.unknownOptionNames().isEmpty()) read.problem = parser.errorText().toStdString();
+  if (parser.isSet(helpOption)) parser.showHelp(0);
+  if (parser.isSet(versionOption)) parser.showVersion();
+  if (parser.isSet(folderOption) && read.problem.empty()) read.request.folder = ToPath(parser.value(folderOption));
+  read.request.demo = parser.isSet(demoOption);
+  read.selfCheck = parser.isSet(selfCheckOption);
+  return read;
+}
 
-  StartFolder start = ChooseStartFolder(fs::current_path(), given, userFolder, templateDir.lexically_normal());
-  start.selfCheck = parser.isSet(selfCheckOption);
-  if (!start.problem.empty()) {
-    if (start.selfCheck) {
-      std::fprintf(stderr, "%s\n", start.problem.c_str());
-    } else {
-      QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(start.problem),
-                      QMessageBox::Ok);
-      box.setTextFormat(Qt::PlainText);
-      box.exec();
-    }
+std::optional<StartFolder> StartFolderFromCommandLine() {
+  const WindowArguments arguments = ReadWindowArguments(QCoreApplication::arguments());
+  StartFolder start;
+  start.selfCheck = arguments.selfCheck;
+  if (!arguments.problem.empty()) {
+    start.problem = arguments.problem;
+    start.usable = false;
+  } else {
+    static_cast<WorkFolderChoice&>(start) = ChooseWorkFolder(arguments.request, SystemWorkPlaces(fs::current_path()));
+  }
+  if (start.selfCheck) {
+    if (!start.problem.empty()) std::fprintf(stderr, "%s\n", start.problem.c_str());
+    if (!start.untrusted.empty()) std::fprintf(stderr, "Warning: %s\n", start.untrusted.c_str());
+  } else {
+    if (!start.problem.empty()) ShowBox(QMessageBox::Critical, QStringLiteral("Error"), start.problem);
+    if (start.usable && !start.untrusted.empty()) ShowBox(QMessageBox::Warning, QStringLiteral("Warning"), start.untrusted);
   }
   if (!start.usable) return std::nullopt;
   return start;
 }
 
-namespace {
-
-QString MadeFolderNotice(const StartFolder& start) {
-  return QStringLiteral("A folder of your own has been made for the utility:\n%1\n\n"
-                        "Its Kernel folder holds a simulated tool set that answers like a small "
-                        "network of targets, and Tool a sample parameter file.\n\n"
-                        "To work in another folder, start the utility in it or with --folder DIR.")
-      .arg(QDir::toNativeSeparators(FromPath(start.folder)));
-}
-
-}  // namespace
-
 void AnnounceStartFolder(QWidget* window, const StartFolder& start) {
-  if (!start.made) return;
-  QTimer::singleShot(0, window, [window, text = MadeFolderNotice(start)] {
+  if (!start.madeWorkFolder) return;
+  QTimer::singleShot(0, window, [window, text = QString::fromStdString(MadeWorkFolderNotice(start))] {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok, window);
     box.setObjectName(QStringLiteral("StartFolderNotice"));
     box.setTextFormat(Qt::PlainText);
@@ -176,9 +99,20 @@ void AnnounceStartFolder(QWidget* window, const StartFolder& start) {
   });
 }
 
+void ShowDemoMark(QMainWindow& window, const fs::path& appDir) {
+  if (!HoldsSimulatedKernel(appDir)) return;
+  window.setWindowTitle(window.windowTitle() + FromView(DemoCaptionSuffix));
+  auto* notice = new QLabel(FromView(DemoStatusText), &window);
+  notice->setObjectName(QStringLiteral("DemoNotice"));
+  notice->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+  window.statusBar()->addWidget(notice);
+}
+
 int PrintSelfCheck(TMainForm& window, const StartFolder& start, std::ostream& out) {
-  out << "folder: " << start.folder.string() << '\n';
-  if (start.made) out << "made from: " << start.templateDir.string() << '\n';
+  out << "folder: " << PathText(start.folder) << '\n';
+  if (start.madeWorkFolder) out << "made: work folder\n";
+  if (start.madeDemoFolder) out << "made from: " << PathText(start.templateDir) << '\n';
+  out << "caption: " << window.windowTitle().toStdString() << '\n';
   const QComboBox* list = window.Form().IFSelectUpgrade;
   out << "interfaces: " << list->count() << '\n';
   for (int i = 0; i < list->count(); ++i) out << "  " << list->itemText(i).toStdString() << '\n';

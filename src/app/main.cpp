@@ -1,5 +1,6 @@
-// Program entry. The utility works in the folder that holds Kernel/ and Tool/: the
-// current directory when it holds Kernel, else the one StartFolder chooses.
+// Program entry. The utility works in the folder that holds Kernel/ and Tool/, which
+// StartFolder chooses: --folder or --demo, else the current directory when it holds
+// Kernel, else an installed program's own work folder.
 #include <QApplication>
 #include <QFont>
 #include <QStringList>

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/CliFolder.h"
 #include "cli/ConsoleUi.h"
 #include "cli/MacList.h"
 #include "core/AppContext.h"
@@ -44,7 +45,8 @@ const char* const ExitStatusHelp =
     "  3  the interface is not ready or has no address\n";
 
 struct Options {
-  std::string folder = ".";
+  std::string folder;  // empty: chosen as the window chooses it
+  bool demo = false;
   bool json = false;
   std::string interfaceText;
   std::vector<std::string> macTexts;
@@ -90,12 +92,11 @@ std::string SecondsText(double seconds) {
 // The context of one command: the utility's folder, the console, the interface list.
 class Session {
  public:
-  Session(const Options& options, std::ostream& out, std::ostream& err, NetworkPort& network)
-      : options_(options),
-        err_(err),
-        console_(out, err, options.json, options.yes),
-        ctx_(console_, fs::absolute(PathFromText(options.folder))) {
+  Session(const Options& options, const WorkFolderChoice& folder, std::ostream& out, std::ostream& err,
+          NetworkPort& network)
+      : options_(options), err_(err), console_(out, err, options.json, options.yes), ctx_(console_, folder.folder) {
     ctx_.network = &network;
+    console_.SetDemo(folder.demo);
   }
 
   ConsoleUi& console() { return console_; }
@@ -412,8 +413,13 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   app.require_subcommand(0, 1);
   app.fallthrough();
   app.footer(ExitStatusHelp);
-  app.add_option("--folder", options.folder, "The folder that holds Kernel and Tool (default: the current one)")
-      ->check(CLI::ExistingDirectory);
+  CLI::Option* folder =
+      app.add_option("--folder", options.folder,
+                     "The folder that holds Kernel and Tool (default: the current one when it holds Kernel, else "
+                     "an installed program's work folder)")
+          ->check(CLI::ExistingDirectory);
+  app.add_flag("--demo", options.demo, "Work in your demo folder, whose simulated tool set answers for simulated targets")
+      ->excludes(folder);
   app.add_flag("--json", options.json, "One JSON object per line on standard output instead of text");
 
   const auto addInterface = [&](CLI::App* command) {
@@ -468,7 +474,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     return Usage(err, "give a command: interfaces, version, download, query-mac, stations or diagnose");
   }
 
-  Session session(options, out, err, network);
+  const auto chosen = ChooseCliFolder(options.folder, options.demo, err);
+  if (!chosen) return ExitFailed;
+  Session session(options, *chosen, out, err, network);
   if (interfaces->parsed()) return RunInterfaces(session);
   if (queryMac->parsed()) return RunQueryMac(session);
 

@@ -104,6 +104,7 @@ void ConsoleUi::Record(nlohmann::json record) {
   if (!json_) return;
   record["command"] = command_;
   if (!target_.empty()) record["target"] = target_;
+  if (demo_) record["demo"] = true;
   // Texts from tools and files may hold any bytes; a record must still be one valid line.
   out_ << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
 }

@@ -45,8 +45,10 @@ class ConsoleUi : public Ui, public LogPane {
   // A line of the command's own output: plain on standard output, or ignored with
   // --json, where Record carries the same facts.
   void Line(const std::string& text);
-  // One JSON object on standard output (--json only); "command" and "target" are added.
+  // One JSON object on standard output (--json only); "command" and "target" are added,
+  // and "demo": true while the folder's targets are simulated (SetDemo).
   void Record(nlohmann::json record);
+  void SetDemo(bool demo) { demo_ = demo; }
 
   bool json() const { return json_; }
   // An error box has been shown since the last SetJob.
@@ -58,6 +60,7 @@ class ConsoleUi : public Ui, public LogPane {
   std::ostream& out_;
   std::ostream& err_;
   bool json_;
+  bool demo_ = false;
   bool answerYes_;
   std::string command_;
   std::string target_;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/DemoMark.h"
+
 namespace quillex {
 
 namespace {
@@ -39,6 +41,7 @@ JobRun::JobRun(JobLog& log, const AppContext& ctx, std::string command, std::str
   record_.interfaceName = std::move(interfaceName);
   record_.pcAddress = ctx.CurrentIp;
   record_.targetMac = MacHyphenText(target_);
+  record_.demo = HoldsSimulatedKernel(ctx.AppDir);
 }
 
 void JobRun::Append(const std::string& line) {

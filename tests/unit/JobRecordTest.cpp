@@ -1,6 +1,7 @@
 // Job records: the CSV text, the append, and what one run of a command records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -164,6 +165,26 @@ TEST_F(JobRunTest, ADownloadRecordsTheVersionLastReadFromTheSameTarget) {
   EXPECT_EQ(again.record().versionBefore, "TQ5481");  // what the last upgrade read back
 
   EXPECT_EQ(ReadCsv(ReadFile(dir.path() / "Reports" / "jobs.csv")).size(), 5u);
+}
+
+TEST_F(JobRunTest, TheDemoColumnFollowsTheSimulatorsMarkInKernel) {
+  WriteFile(dir.path() / "Kernel" / "version.bat", "a tool, but no mark");
+  {
+    JobRun real(jobs, ctx, "Get Version", "eth0", nullptr);
+    real.Finish({Verdict::Ok, "box", "1.7.1", "dev"});
+    EXPECT_FALSE(real.record().demo);
+  }
+  WriteFile(dir.path() / "Kernel" / "simulated-targets.txt", "simulated");
+  JobRun demo(jobs, ctx, "Get Version", "eth0", nullptr);
+  demo.Finish({Verdict::Ok, "box", "1.7.1", "dev"});
+  EXPECT_TRUE(demo.record().demo);
+
+  const auto rows = ReadCsv(ReadFile(dir.path() / "Reports" / "jobs.csv"));
+  ASSERT_EQ(rows.size(), 3u);
+  const auto column = std::find(rows[0].begin(), rows[0].end(), "Demo") - rows[0].begin();
+  ASSERT_LT(static_cast<std::size_t>(column), rows[0].size());
+  EXPECT_EQ(rows[1][static_cast<std::size_t>(column)], "no");
+  EXPECT_EQ(rows[2][static_cast<std::size_t>(column)], "yes");
 }
 
 TEST_F(JobRunTest, AFolderThatCannotBeWrittenIsReportedOncePerRun) {

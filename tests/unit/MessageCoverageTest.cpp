@@ -353,9 +353,10 @@ const std::set<std::pair<std::string, std::string>> OpaqueSites{
     {"src/diag/Diagnose.cpp", "* problem"},
     // The Stop Tool question is ours, not a failure: it has no explanation.
     {"src/app/QtUi.cpp", "QString :: fromStdString ( question . text )"},
-    // Start-up boxes about the working folder (a --folder that does not exist, a user
-    // folder that cannot be made, the one-time notice that it was made) say what to do.
-    {"src/app/StartFolder.cpp", "QString :: fromStdString ( start . problem )"},
+    // Start-up boxes about the working folder (a --folder that does not exist, a work or
+    // demo folder that cannot be made, a Kernel other users can change, the one-time
+    // notice that the work folder was made) say what to do; WorkFolderTest checks them.
+    {"src/app/StartFolder.cpp", "QString :: fromStdString ( text )"},
     {"src/app/StartFolder.cpp", "text"},
     // A job record that cannot be written: the warning names the file and the reason.
     {"src/app/MainForm.cpp", "* warning"},
