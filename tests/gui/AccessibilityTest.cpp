@@ -173,8 +173,11 @@ class AccessibilityTest : public QObject {
     ui.UpgradeMacQueryBtn->setFocus();
     QTest::keyClick(ui.UpgradeMacQueryBtn, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), outputButton);
-    // and leaves a log pane rather than typing a tab character into it.
-    ui.PageControl1->setCurrentWidget(ui.Diagnostic);
+    // Ctrl+Tab goes to the other tab, as the README says.
+    ui.DownloadBtn->setFocus();
+    QTest::keyClick(ui.DownloadBtn, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(ui.PageControl1->currentWidget(), ui.Diagnostic);
+    // Tab leaves a log pane rather than typing a tab character into it.
     ui.DiagLogMemo->setFocus();
     QTest::keyClick(ui.DiagLogMemo, Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != ui.DiagLogMemo);
