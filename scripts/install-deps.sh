@@ -28,6 +28,9 @@ test_packages=(
   iproute2 dnsmasq-base isc-dhcp-client util-linux mount procps
   lintian desktop-file-utils appstream
 )
+# The screen-reader test: an AT-SPI client in Python, the AT-SPI bus and registry, and a
+# private session bus to start them on (dbus-run-session).
+test_packages+=(python3-pyatspi python3-gi at-spi2-core dbus dbus-bin)
 
 # ---- Fuzzing: clang with its libFuzzer and sanitizer run-times (fuzz preset, fuzz/run.sh);
 # llvm for readable stack traces from the sanitizers.

@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/Accessibility.h"
 #include "app/MessageDetails.h"
 #include "ui_DiagSel.h"
 
@@ -15,6 +16,7 @@ TDiagSelForm::TDiagSelForm(QWidget* owner) : QDialog(owner), ui_(std::make_uniqu
   move(192, 114);  // the designed screen position, not centred on the owner
   items_ = new QButtonGroup(this);
   items_->setExclusive(true);
+  NameDiagSelForm(this);
   connect(ui_->OkBtn, &QPushButton::clicked, this, guard_.Slot("OkBtnClick", [this] { OkBtnClick(); }));
 }
 

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/Accessibility.h"
 #include "app/ExceptionDisplay.h"
 #include "app/LogPaneMenu.h"
 #include "app/ServiceChord.h"
@@ -55,6 +56,7 @@ NetworkPort& NoNetwork() {
 
 void ApplyPanel(QLabel* panel, const PanelText& text) {
   panel->setText(QString::fromStdString(text.caption));
+  DescribeStatusPanel(panel, text);  // the state in words, not only in colour
   const QColor colour = text.colour == PanelColour::Aqua ? QColor(0, 255, 255) : QColor(255, 0, 0);
   // Set each second by the status timer: only a change is worth the palette's rework.
   if (panel->palette().color(QPalette::Window) == colour) return;
@@ -154,6 +156,7 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
           Guarded("IFSelectUpgradeChange", &TMainForm::IFSelectUpgradeChange));
   connect(ui_->IFSelectDiag, &QComboBox::currentIndexChanged, this,
           Guarded("IFSelectDiagChange", &TMainForm::IFSelectDiagChange));
+  SetUpMainFormAccessibility(this);
   timer1_->start();
 }
 
@@ -163,7 +166,9 @@ bool TMainForm::RunCommand(const std::function<void()>& command) {
   if (commandRunning_) return false;
   commandRunning_ = true;
   UpdateCommandButtons();
+  AnnounceCommandStart(this);
   guard_.Run("command", command);  // caught here, so the buttons come back
+  AnnounceCommandEnd(this);
   commandRunning_ = false;
   UpdateCommandButtons();
   if (exitPending_) QTimer::singleShot(0, this, &QWidget::close);

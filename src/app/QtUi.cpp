@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "app/Accessibility.h"
 #include "app/DiagSel.h"
 #include "app/MessageDetails.h"
 #include "app/ToolOutputView.h"
@@ -31,6 +32,7 @@ QMessageBox::Icon ToQtIcon(BoxIcon icon) {
 
 QtUi::QtUi(QWidget* owner, QStatusBar* statusBar, QTimer* tick)
     : owner_(owner), statusBar_(statusBar), tick_(tick) {
+  InstallAccessibleFactory();  // before the status line's controls are made
   // Precise, so the shown seconds follow the tool's clock rather than drift behind it.
   secondsTimer_.setTimerType(Qt::PreciseTimer);
   secondsTimer_.setInterval(1000);

@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "app/Accessibility.h"
 #include "app/LogPaneMenu.h"
 
 namespace quillex {
@@ -89,6 +90,7 @@ ToolOutputView::ToolOutputView(const std::vector<ToolRunRecord>& runs, QString a
   layout->addWidget(splitter);
   layout->addWidget(buttons);
   resize(720, 520);
+  NameToolOutputView(this);
   Refresh();
 }
 
