@@ -57,11 +57,12 @@ void NameMacGroup(QWidget* window, QChar group, const QString& target, const QSt
   }
 }
 
-// The status line's running-tool text is painted by hand: a label to readers, named by
-// what it shows (or by the latest announcement).
+// The status line's running-tool text is painted by hand: to readers it is the window's
+// status, named by the latest announcement. (As a static text it would have the status
+// bar laid out again on each new tool line.)
 class RunningTextAccessible : public QAccessibleWidget {
  public:
-  explicit RunningTextAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+  explicit RunningTextAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StatusBar) {}
 };
 
 // The tool's progress bar steps once a second, as a busy indicator too. A reader is shown
@@ -108,6 +109,23 @@ class ToolProgressAccessible : public QAccessibleWidget, public QAccessibleValue
   mutable int shown_ = -1;
   mutable QElapsedTimer since_;
 };
+
+// Controls other parts of the program may make only when needed (the Answer control when a
+// tool asks, the Fleet view when opened): named whenever they are first shown, and at
+// start-up when they exist by then.
+void NameLateControl(QWidget* widget) {
+  const QString& object = widget->objectName();
+  if (object == QLatin1String("AnswerToolBtn")) {
+    widget->setAccessibleName(QObject::tr("Answer the running tool"));
+    widget->setAccessibleDescription(QObject::tr("Types an answer to the running tool's question (Alt+A)"));
+    if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && button->shortcut().isEmpty()) {
+      button->setShortcut(QKeySequence(Qt::ALT | Qt::Key_A));
+    }
+  } else if (object == QLatin1String("FleetView")) {
+    if (widget->windowTitle().isEmpty()) widget->setAccessibleName(QObject::tr("Fleet view"));
+    widget->setAccessibleDescription(QObject::tr("Downloads to many targets at once, one row per target"));
+  }
+}
 
 QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object) {
   if (object == nullptr || !object->isWidgetType()) return nullptr;
@@ -171,14 +189,11 @@ class Announcer : public QObject {
     const QEvent::Type type = event->type();
     if ((type != QEvent::Polish && type != QEvent::Show) || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
+    if (type == QEvent::Polish) NameLateControl(widget);
     if (!widget->isWindow() || widget == window_) return false;
     auto* box = qobject_cast<QMessageBox*>(widget);
     if (type == QEvent::Polish) {
       if (box != nullptr) NameMessageBox(box);
-      if (widget->objectName() == QLatin1String("FleetView")) {
-        if (widget->windowTitle().isEmpty()) widget->setAccessibleName(QObject::tr("Fleet view"));
-        widget->setAccessibleDescription(QObject::tr("Downloads to many targets at once, one row per target"));
-      }
     } else if (box != nullptr && OwnedByWindow(box)) {
       Say(box->windowTitle() + QStringLiteral(": ") + box->text());
     }
@@ -247,8 +262,6 @@ void SetUpMainFormAccessibility(QWidget* window) {
       {"ToolProgress", QObject::tr("Tool progress"), QObject::tr("How far the running tool is")},
       {"StopToolBtn", {}, QObject::tr("Stops the running tool, after a question (Alt+S)")},
       {"ToolOutputBtn", {}, QObject::tr("Shows every tool run's command line and output (Alt+O)")},
-      {"AnswerToolBtn", QObject::tr("Answer the running tool"),
-       QObject::tr("Types an answer to the running tool's question (Alt+A)")},
       {"ExitNotice", {}, QObject::tr("The program closes once the running command ends")},
   };
   for (const Naming& naming : namings) Apply(window, naming);
@@ -278,7 +291,9 @@ void SetUpMainFormAccessibility(QWidget* window) {
   }
   GiveKey(window, "StopToolBtn", Qt::ALT | Qt::Key_S);
   GiveKey(window, "ToolOutputBtn", Qt::ALT | Qt::Key_O);
-  GiveKey(window, "AnswerToolBtn", Qt::ALT | Qt::Key_A);
+  for (const char* late : {"AnswerToolBtn", "FleetView"}) {
+    if (auto* widget = window->findChild<QWidget*>(QLatin1String(late))) NameLateControl(widget);
+  }
   if (FindAnnouncer(window) == nullptr) new Announcer(window);
 }
 

@@ -278,7 +278,7 @@ class ScreenReaderTest(unittest.TestCase):
 
         # Each announcement is read when its event comes, so one that the next replaces at
         # once ("Get Version started", by the first tool's) may be read as that one.
-        pump_until(lambda: ("Get Version finished", "label") in self.events.names, "'Get Version finished'")
+        pump_until(lambda: ("Get Version finished", "status bar") in self.events.names, "'Get Version finished'")
         announced = [name for name, _ in self.events.names]
         self.assertTrue(any(name.startswith("Running version.bat") for name in announced), announced)
         self.assertTrue(any(name.startswith("Success: Current Version is") for name in announced), announced)

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -95,6 +96,27 @@ class AccessibilityTest : public QObject {
     // Names only: what the screen shows stays as it was.
     QCOMPARE(ui.UpgradeMacQueryBtn->text(), QStringLiteral("query"));
     QCOMPARE(form.findChild<QPushButton*>(QStringLiteral("StopToolBtn"))->text(), QStringLiteral("Stop Tool"));
+  }
+
+  // The Answer control and the Fleet view are made by other parts of the program, maybe
+  // only when needed: they are named when they first show.
+  void controlsMadeLaterAreNamedWhenShown() {
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* answer = new QPushButton(QStringLiteral("Answer\u2026"), form.statusBar());
+    answer->setObjectName(QStringLiteral("AnswerToolBtn"));
+    form.statusBar()->addPermanentWidget(answer);
+    answer->show();
+    QCOMPARE(ReaderName(answer), QStringLiteral("Answer the running tool"));
+    QCOMPARE(answer->shortcut(), QKeySequence(Qt::ALT | Qt::Key_A));
+    QCOMPARE(answer->text(), QStringLiteral("Answer\u2026"));
+
+    QWidget fleet(&form, Qt::Window);
+    fleet.setObjectName(QStringLiteral("FleetView"));
+    fleet.show();
+    QCOMPARE(ReaderName(&fleet), QStringLiteral("Fleet view"));
+    QVERIFY(!fleet.accessibleDescription().isEmpty());
   }
 
   void statusPanelWords_data() {
