@@ -10,11 +10,23 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 
+#include "core/BuildInfo.h"
+
 namespace quillex {
 
 QString DefaultReportPath(const QString& appDir, const QString& tab, const QDateTime& when) {
   return QDir(appDir).filePath(QStringLiteral("Reports/quillex-%1-%2.log")
                                    .arg(tab, when.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+}
+
+QString SavedLogHeader(const QString& appDir, const QString& interfaceText, const QDateTime& when) {
+  const std::string_view version = ProgramVersion;
+  const std::string_view title = ProgramTitle;
+  return QStringLiteral("%1 %2\nFolder: %3\nInterface: %4\nSaved: %5\n\n")
+      .arg(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+           QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size())),
+           QDir::toNativeSeparators(appDir), interfaceText.isEmpty() ? QObject::tr("(none)") : interfaceText,
+           when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate));
 }
 
 std::optional<QString> SaveText(const QString& path, const QString& text) {
@@ -49,7 +61,7 @@ void SaveTextWithDialog(QWidget* parent, const QString& text, const QString& tab
 }
 
 QMenu* BuildLogPaneMenu(QPlainTextEdit* pane, const QString& tab, const QString& appDir,
-                        const std::function<void()>& showToolOutput) {
+                        const std::function<void()>& showToolOutput, const InterfaceTextSource& interfaceText) {
   QMenu* menu = pane->createStandardContextMenu();
   menu->addSeparator();
   QAction* copyAll = menu->addAction(QObject::tr("Copy All"));
@@ -60,17 +72,20 @@ QMenu* BuildLogPaneMenu(QPlainTextEdit* pane, const QString& tab, const QString&
   show->setObjectName(QStringLiteral("LogShowToolOutput"));
   QObject::connect(copyAll, &QAction::triggered, pane,
                    [pane] { QApplication::clipboard()->setText(pane->toPlainText()); });
-  QObject::connect(save, &QAction::triggered, pane,
-                   [pane, tab, appDir] { SaveTextWithDialog(pane->window(), pane->toPlainText(), tab, appDir); });
+  QObject::connect(save, &QAction::triggered, pane, [pane, tab, appDir, interfaceText] {
+    const QString header =
+        SavedLogHeader(appDir, interfaceText ? interfaceText() : QString(), QDateTime::currentDateTime());
+    SaveTextWithDialog(pane->window(), header + pane->toPlainText(), tab, appDir);
+  });
   QObject::connect(show, &QAction::triggered, pane, [showToolOutput] { showToolOutput(); });
   return menu;
 }
 
 void InstallLogPaneMenu(QPlainTextEdit* pane, const QString& tab, const QString& appDir,
-                        const std::function<void()>& showToolOutput) {
+                        const std::function<void()>& showToolOutput, const InterfaceTextSource& interfaceText) {
   pane->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(pane, &QWidget::customContextMenuRequested, pane, [=](const QPoint& pos) {
-    QMenu* menu = BuildLogPaneMenu(pane, tab, appDir, showToolOutput);
+    QMenu* menu = BuildLogPaneMenu(pane, tab, appDir, showToolOutput, interfaceText);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(pane->viewport()->mapToGlobal(pos));
   });

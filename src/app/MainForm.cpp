@@ -18,6 +18,7 @@
 #include "app/LogPaneMenu.h"
 #include "app/ServiceChord.h"
 #include "app/StartFolder.h"
+#include "app/ToolStatus.h"
 #include "core/MacFields.h"
 #include "core/BuildInfo.h"
 #include "core/PathText.h"
@@ -92,10 +93,12 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
   timer1_->setInterval(1000);
   connect(timer1_, &QTimer::timeout, this, [this] { guard_.RunRepeating("Timer1Timer", [this] { Timer1Timer(); }); });
 
-  exitNotice_ = new QLabel(this);
+  // Cut to the room the status bar has, the whole notice in its tooltip: the window
+  // keeps its width.
+  exitNotice_ = new FittedLabel(this);
   exitNotice_->setObjectName(QStringLiteral("ExitNotice"));
   exitNotice_->hide();
-  statusBar()->addPermanentWidget(exitNotice_);
+  statusBar()->addPermanentWidget(exitNotice_, 1);
 
   // The status line of a running tool is refreshed on Timer1's ticks, so the window
   // wakes once a second for both.
@@ -105,12 +108,14 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
   ctx_->network = &network;
   ShowDemoMark(*this, ctx_->AppDir);
 
-  upgradeLog_ = std::make_unique<QtLogPane>(ui_->UpgradeLogMemo);
-  diagLog_ = std::make_unique<QtLogPane>(ui_->DiagLogMemo);
+  upgradeLog_ = std::make_unique<QtLogPane>(ui_->UpgradeLogMemo, qtUi_->Trail());
+  diagLog_ = std::make_unique<QtLogPane>(ui_->DiagLogMemo, qtUi_->Trail());
   const QString appFolder = QString::fromStdString(PathText(ctx_->AppDir));
   const auto showToolOutput = [this] { qtUi_->ShowToolOutput(); };
-  InstallLogPaneMenu(ui_->UpgradeLogMemo, QStringLiteral("upgrade"), appFolder, showToolOutput);
-  InstallLogPaneMenu(ui_->DiagLogMemo, QStringLiteral("diagnostic"), appFolder, showToolOutput);
+  InstallLogPaneMenu(ui_->UpgradeLogMemo, QStringLiteral("upgrade"), appFolder, showToolOutput,
+                     [this] { return ui_->IFSelectUpgrade->currentText(); });
+  InstallLogPaneMenu(ui_->DiagLogMemo, QStringLiteral("diagnostic"), appFolder, showToolOutput,
+                     [this] { return ui_->IFSelectDiag->currentText(); });
 
   connect(ui_->ExitBtn, &QPushButton::clicked, this, Guarded("ExitBtnClick", &TMainForm::ExitBtnClick));
   connect(ui_->Button14, &QPushButton::clicked, this, Guarded("ExitBtnClick", &TMainForm::ExitBtnClick));
@@ -165,6 +170,7 @@ TMainForm::~TMainForm() = default;
 bool TMainForm::RunCommand(const std::function<void()>& command) {
   if (commandRunning_) return false;
   commandRunning_ = true;
+  qtUi_->CommandStarted();
   UpdateCommandButtons();
   AnnounceCommandStart(this);
   guard_.Run("command", command);  // caught here, so the buttons come back
@@ -180,7 +186,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // The running tool is not stopped by Exit; the program ends once the command
     // returns, which Stop Tool can hasten.
     exitPending_ = true;
-    exitNotice_->setText(tr("Exit requested: closing when this command ends (Stop Tool ends a tool)."));
+    exitNotice_->SetFullText(tr("Exit requested: closing when this command ends (Stop Tool ends a tool)."));
     exitNotice_->show();
     event->ignore();
     return;
@@ -237,14 +243,25 @@ void TMainForm::DiagBtnClick() {
         field->setCursorPosition(0);  // a long payload encoding shows its start
       }
     };
+    JobRun job(jobs_, *ctx_, "Diagnose", DiagInterfaceText(), diagLog_.get(), ctx_->LocalMac);
+    job.SetVersionBefore(std::nullopt);  // a line test reads no version
+    CommandOutcome outcome;
     const auto shown = Diagnose(*ctx_, ui_->DiagPEEdit->text().toStdString(),
-                                QLocale().decimalPoint().toStdString(), diagLog_.get(), show);
+                                QLocale().decimalPoint().toStdString(), &job, show, &outcome);
     if (shown) show(*shown);
+    ShowJobWarning(job.Finish(outcome));
   });
 }
 
 std::string TMainForm::UpgradeInterfaceText() const {
   const int row = ui_->IFSelectUpgrade->currentIndex();
+  return row >= 0 && static_cast<std::size_t>(row) < ctx_->Interfaces.size()
+             ? ctx_->Interfaces[static_cast<std::size_t>(row)].Description
+             : std::string();
+}
+
+std::string TMainForm::DiagInterfaceText() const {
+  const int row = ui_->IFSelectDiag->currentIndex();
   return row >= 0 && static_cast<std::size_t>(row) < ctx_->Interfaces.size()
              ? ctx_->Interfaces[static_cast<std::size_t>(row)].Description
              : std::string();

@@ -33,6 +33,8 @@ class TMainForm;
 
 namespace quillex {
 
+class FittedLabel;
+
 class TMainForm : public QMainWindow {
   Q_OBJECT
 
@@ -78,6 +80,8 @@ class TMainForm : public QMainWindow {
   static void ShowMac(const std::array<QLineEdit*, 6>& fields, const Mac& mac);
   // The Upgrade tab's interface as the list shows it, for the job record.
   std::string UpgradeInterfaceText() const;
+  // The Diagnostic tab's, likewise.
+  std::string DiagInterfaceText() const;
   // A job record that could not be written: said once, in a warning box.
   void ShowJobWarning(const std::optional<std::string>& warning);
 
@@ -126,9 +130,9 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<AppContext> ctx_;
   std::unique_ptr<QtLogPane> upgradeLog_;
   std::unique_ptr<QtLogPane> diagLog_;
-  JobLog jobs_{FrontEnd::Window};  // Get Version and Download records, this run
+  JobLog jobs_{FrontEnd::Window};  // Get Version, Download and Diagnose records, this run
   QTimer* timer1_ = nullptr;
-  QLabel* exitNotice_ = nullptr;
+  FittedLabel* exitNotice_ = nullptr;
 
   bool upgradeReady_ = false;
   bool diagReady_ = false;

@@ -4,14 +4,15 @@
 #include <QMessageBox>
 #include <QTextEdit>
 
-#include "core/Explanations.h"
+#include "core/FailureDetails.h"
 
 namespace quillex {
 
-void AddExplanation(QMessageBox& box) {
-  const Explanation* entry = ExplainMessage(box.text().toStdString(), box.windowTitle().toStdString());
-  if (entry == nullptr) return;
-  box.setDetailedText(QString::fromStdString(DetailsText(*entry)));
+void AddExplanation(QMessageBox& box, const CommandTrail* trail) {
+  const std::string details =
+      FailureDetailsText(box.text().toStdString(), box.windowTitle().toStdString(), trail);
+  if (details.empty()) return;
+  box.setDetailedText(QString::fromStdString(details));
   // The details pane is as narrow as a short message would make the box; widen it so the
   // explanation reads in a few long lines.
   if (auto* pane = box.findChild<QTextEdit*>()) {

@@ -1,13 +1,16 @@
 // A box's explanation from the message catalogue, behind its "Show Details…" button. The
 // box keeps its text, caption, icon and buttons; boxes without an entry (successes) get
-// no details.
+// no details. A box that only says a command failed begins with the step that decided it.
 #pragma once
 
 class QMessageBox;
 
 namespace quillex {
 
-// Looks the box's text and caption up; call once both are set.
-void AddExplanation(QMessageBox& box);
+class CommandTrail;
+
+// Looks the box's text and caption up; call once both are set. `trail`: what the running
+// command has met so far, or null.
+void AddExplanation(QMessageBox& box, const CommandTrail* trail = nullptr);
 
 }  // namespace quillex

@@ -6,6 +6,7 @@
 namespace quillex {
 
 void QtLogPane::Append(const std::string& line) {
+  if (trail_ != nullptr) trail_->NoteLine(line);
   QString text = QString::fromStdString(line);
   // Appending already ends the line; a line that carries its own line end (the device
   // information does) would otherwise leave an empty line under it.

@@ -12,11 +12,13 @@ namespace quillex {
 
 class QtLogPane : public LogPane {
  public:
-  explicit QtLogPane(QPlainTextEdit* edit) : edit_(edit) {}
+  // `trail`, when given, is told every line (it keeps the command's first "Err: " line).
+  explicit QtLogPane(QPlainTextEdit* edit, CommandTrail* trail = nullptr) : edit_(edit), trail_(trail) {}
   void Append(const std::string& line) override;
 
  private:
   QPlainTextEdit* edit_;
+  CommandTrail* trail_;
 };
 
 }  // namespace quillex

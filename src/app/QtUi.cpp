@@ -51,26 +51,38 @@ QtUi::QtUi(QWidget* owner, QStatusBar* statusBar, QTimer* tick)
   QObject::connect(toolStatus_, &ToolStatus::ShowOutputClicked, toolStatus_, [this] { ShowToolOutput(); });
 }
 
+int QtUi::ExecTimed(QDialog& dialog) {
+  // The command's seconds are its own: the time a box waits for the person is not.
+  QElapsedTimer open;
+  open.start();
+  const int result = dialog.exec();
+  trail_.AddBoxTime(std::chrono::milliseconds(open.elapsed()));
+  return result;
+}
+
 void QtUi::ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) {
   QMessageBox box(ToQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Ok, owner_);
   box.setTextFormat(Qt::PlainText);  // texts may carry what a user typed or a tool wrote
-  AddExplanation(box);
-  box.exec();
+  AddExplanation(box, &trail_);
+  ExecTimed(box);
 }
 
 bool QtUi::AskYesNo(const std::string& text, const std::string& caption) {
   QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Yes | QMessageBox::No, owner_);
   box.setTextFormat(Qt::PlainText);
-  AddExplanation(box);
-  return box.exec() == QMessageBox::Yes;
+  // The one question asks whether to flash firmware made for other hardware: Enter
+  // must not say Yes to that.
+  box.setDefaultButton(QMessageBox::No);
+  AddExplanation(box, &trail_);
+  return ExecTimed(box) == QMessageBox::Yes;
 }
 
 std::optional<std::size_t> QtUi::ChooseRemoteTarget(const std::vector<std::string>& candidates) {
   TDiagSelForm dialog(owner_);
   for (const std::string& candidate : candidates) dialog.AddItem(QString::fromStdString(candidate));
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  if (ExecTimed(dialog) != QDialog::Accepted) return std::nullopt;
   return dialog.SelectedItem();
 }
 
@@ -89,6 +101,7 @@ void QtUi::PumpEvents() {
 
 void QtUi::ToolStarted(const std::string& toolName) {
   toolName_ = QString::fromStdString(toolName);
+  lastToolName_ = toolName_;
   toolClock_.start();
   shownSeconds_ = -1;
   stopRequested_ = false;
@@ -141,6 +154,7 @@ void QtUi::ToolOutput(const std::string& bytes) {
 }
 
 void QtUi::ToolRunRecorded(const ToolRunRecord& record) {
+  if (!record.stopped) toolTimes_[lastToolName_].push_back(record.duration);
   runs_.push_back(record);
   if (outputView_) outputView_->Refresh();
 }
@@ -184,8 +198,11 @@ void QtUi::RefreshToolStatus() {
   const qint64 seconds = toolClock_.elapsed() / 1000;
   if (seconds == shownSeconds_) return;
   shownSeconds_ = seconds;
+  const auto earlier = toolTimes_.find(toolName_);
+  const bool slow = earlier != toolTimes_.end() &&
+                    TakingLongerThanUsual(std::chrono::milliseconds(toolClock_.elapsed()), earlier->second);
   // Asks for a repaint, made in the same pass as the tool's line and progress.
-  runningText_->Show(toolName_, seconds);
+  runningText_->Show(toolName_, seconds, slow);
 }
 
 }  // namespace quillex

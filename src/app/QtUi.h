@@ -12,10 +12,12 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "core/Ports.h"
 
+class QDialog;
 class QEventLoop;
 class QStatusBar;
 class QWidget;
@@ -47,6 +49,10 @@ class QtUi : public Ui {
   void ToolOutput(const std::string& bytes) override;
   bool ToolStopRequested() override { return stopRequested_; }
   void ToolRunRecorded(const ToolRunRecord& record) override;
+  CommandTrail* Trail() override { return &trail_; }
+
+  // A command starts: what the last one met is forgotten.
+  void CommandStarted() { trail_.Reset(); }
 
   // Asks the Stop Tool question and, on Yes, has the running tool stopped.
   void AskStopTool();
@@ -60,6 +66,8 @@ class QtUi : public Ui {
  private:
   void Tick();
   void RefreshToolStatus();
+  // exec() of a box or dialog of the command, its open time noted in the trail.
+  int ExecTimed(QDialog& dialog);
 
   QWidget* owner_;
   QStatusBar* statusBar_;
@@ -77,6 +85,11 @@ class QtUi : public Ui {
   std::string recentOutput_;     // the end of the output, enough for its latest line
   std::vector<ToolRunRecord> runs_;
   QPointer<ToolOutputView> outputView_;
+  CommandTrail trail_;
+  QString lastToolName_;  // the tool whose run ToolRunRecorded reports
+  // How long each tool's earlier runs took this session (stopped runs left out): what is
+  // usual for it.
+  std::map<QString, std::vector<std::chrono::milliseconds>> toolTimes_;
 };
 
 }  // namespace quillex

@@ -256,9 +256,41 @@ void ToolRunningText::LayOutName() {
   }
 }
 
-void ToolRunningText::Show(const QString& toolName, qint64 seconds) {
+bool TakingLongerThanUsual(std::chrono::milliseconds elapsed, std::span<const std::chrono::milliseconds> earlier) {
+  if (earlier.empty() || elapsed < SlowToolFloor) return false;
+  std::chrono::milliseconds total{0};
+  for (const auto duration : earlier) total += duration;
+  return elapsed > 3 * total / static_cast<long>(earlier.size());
+}
+
+FittedLabel::FittedLabel(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void FittedLabel::SetFullText(const QString& text) {
+  setText(text);
+  setToolTip(text);
+  update();
+}
+
+QSize FittedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+
+QSize FittedLabel::sizeHint() const { return {0, QLabel::sizeHint().height()}; }
+
+void FittedLabel::paintEvent(QPaintEvent*) {
+  if (text().isEmpty()) return;
+  QPainter painter(this);
+  painter.setPen(palette().color(foregroundRole()));
+  const QRect area = contentsRect();
+  painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+}
+
+void ToolRunningText::Show(const QString& toolName, qint64 seconds, bool slow) {
   const QString name = QStringLiteral("Running %1\u2026 ").arg(toolName);
-  const QString shownSeconds = QStringLiteral("%1 s").arg(seconds);
+  const QString shownSeconds =
+      slow ? QStringLiteral("%1 s, taking longer than usual").arg(seconds) : QStringLiteral("%1 s").arg(seconds);
   if (name == fullName_ && shownSeconds == seconds_) return;
   const bool sameLength = name == fullName_ && shownSeconds.size() == seconds_.size();
   fullName_ = name;
@@ -271,6 +303,7 @@ void ToolRunningText::Show(const QString& toolName, qint64 seconds) {
     LayOutName();
     update();
   }
+  setToolTip(Text());  // the whole text, where the name is cut
   emit TextChanged(Text());
 }
 
@@ -280,6 +313,7 @@ void ToolRunningText::Clear() {
   shownName_.clear();
   seconds_.clear();
   nameWidth_ = 0;
+  setToolTip(QString());
   update();
   emit TextChanged(QString());
 }

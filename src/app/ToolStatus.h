@@ -7,12 +7,14 @@
 // which repaints many times a second for as long as a tool runs.
 #pragma once
 
+#include <QLabel>
 #include <QString>
 #include <QWidget>
+#include <chrono>
+#include <span>
 
 #include "app/CountGlyphs.h"
 
-class QLabel;
 class QProgressBar;
 class QPushButton;
 
@@ -63,6 +65,29 @@ class ToolStatus : public QWidget {
   QSize size_;
 };
 
+// A tool that has run more than three times as long as its earlier runs this session
+// took on average, and at least SlowToolFloor: the status line then says "taking longer
+// than usual". A tool with no earlier run is never called slow.
+inline constexpr std::chrono::seconds SlowToolFloor{10};
+bool TakingLongerThanUsual(std::chrono::milliseconds elapsed, std::span<const std::chrono::milliseconds> earlier);
+
+// A one-line label that never asks for more width than it is given: its text is cut to
+// fit with an ellipsis, and the whole text is its tooltip. For the status bar, whose
+// widgets would otherwise widen the window.
+class FittedLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit FittedLabel(QWidget* parent = nullptr);
+  void SetFullText(const QString& text);
+  QString FullText() const { return text(); }
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 // "Running <tool>… N s", at the status bar's left while a tool runs. Only the seconds are
 // laid out and painted anew each second, where the status bar's own message would lay
 // out and paint the whole text every second.
@@ -72,7 +97,8 @@ class ToolRunningText : public QWidget {
  public:
   explicit ToolRunningText(QWidget* parent = nullptr);
 
-  void Show(const QString& toolName, qint64 seconds);
+  // `slow`: the tool takes longer than usual, said after the seconds.
+  void Show(const QString& toolName, qint64 seconds, bool slow = false);
   void Clear();
   // What is shown; empty when no tool runs.
   QString Text() const { return fullName_ + seconds_; }

@@ -10,10 +10,13 @@
 #include "app/AppIcon.h"
 #include "app/ExceptionDisplay.h"
 #include "app/MainForm.h"
+#include "app/SelfCheck.h"
 #include "app/StartFolder.h"
 #include "net/NetworkPort.h"
 
 int main(int argc, char* argv[]) {
+  // A check without a window must run where there is no display, too.
+  if (quillex::SelfCheckWantsOffscreen(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   quillex::SetUpDesktopIdentity();
 #ifdef Q_OS_WIN
@@ -38,7 +41,7 @@ int main(int argc, char* argv[]) {
     if (!start) return 2;
     quillex::SystemNetworkPort network;
     quillex::TMainForm mainForm(network, start->folder);
-    if (start->selfCheck) return quillex::PrintSelfCheck(mainForm, *start, std::cout);
+    if (start->selfCheck) return quillex::RunSelfCheck(mainForm, *start, std::cout);
     mainForm.show();
     quillex::AnnounceStartFolder(&mainForm, *start);
     app.exec();

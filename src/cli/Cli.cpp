@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "cli/CliFolder.h"
+#include "cli/CliWords.h"
 #include "cli/ConsoleUi.h"
 #include "cli/MacList.h"
 #include "core/AppContext.h"
@@ -62,8 +64,8 @@ struct UsageError {
   std::string message;
 };
 
-int Usage(std::ostream& err, const std::string& message) {
-  err << "quillex-cli: " << message << "\nRun 'quillex-cli --help' for the commands and options." << std::endl;
+int Usage(std::ostream& err, const std::string& message, bool json) {
+  WriteUsageError(err, message, json, ExitUsage);
   return ExitUsage;
 }
 
@@ -87,6 +89,12 @@ std::string SecondsText(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", seconds);
   return text;
+}
+
+// The summary's seconds as a JSON number, as each result has them; null when not run.
+nlohmann::json SecondsNumber(const std::string& text) {
+  if (text.empty()) return nullptr;
+  return std::strtod(text.c_str(), nullptr);
 }
 
 // The context of one command: the utility's folder, the console, the interface list.
@@ -137,7 +145,7 @@ class Session {
     const auto row = FindInterface(options_.interfaceText);
     if (!row) {
       Usage(err_, "--interface: no interface '" + options_.interfaceText +
-                      "' (give a number or a name that 'quillex-cli interfaces' lists)");
+                      "' (give a number or a name that 'quillex-cli interfaces' lists)", options_.json);
       return ExitUsage;
     }
     const InterfaceStatus status = ShowInterfaceStatus(ctx_, *row);
@@ -228,6 +236,8 @@ int RunDownload(Session& session, const std::vector<Mac>& targets, const Options
       continue;
     }
     console.SetJob("download", macText);
+    // What the last target left must not be taken for this one's, in its lines or record.
+    ctx.TargetInfo = TargetRecord();
     if (!ReadUpgradeTarget(ctx, row, FieldTexts(targets[i]))) {
       anyFailed = true;
       rows.push_back({macText, "", "", "failed", ""});
@@ -262,7 +272,7 @@ int RunDownload(Session& session, const std::vector<Mac>& targets, const Options
   nlohmann::json summary = nlohmann::json::array();
   for (const FleetRow& done : rows) {
     summary.push_back({{"target", done.target}, {"version_before", done.before}, {"version_after", done.after},
-                       {"verdict", done.verdict}, {"seconds", done.seconds}});
+                       {"verdict", done.verdict}, {"seconds", SecondsNumber(done.seconds)}});
   }
   console.Record({{"type", "summary"}, {"targets", summary}});
   return anyFailed ? ExitFailed : ExitOk;
@@ -324,6 +334,7 @@ int RunStations(Session& session, const Mac& local) {
   const DiagTargets found = DiagMacQuery(ctx);
   const bool ok = !console.errorShown();
   const auto& candidates = console.offeredCandidates();
+  if (ok) console.SetTarget(MacHyphenText(found.local));  // the result is the A target's
   if (ok) {
     console.Line("A target (local): " + MacHyphenText(found.local));
     if (candidates.empty()) {
@@ -356,20 +367,29 @@ int RunDiagnose(Session& session, const Mac& local, const Mac& remote, const std
   std::copy(remoteFields.begin(), remoteFields.end(), fields.begin() + 6);
   if (!ReadDiagTargets(ctx, std::get<int>(ready), fields)) return ExitNotReady;
 
-  const auto shown = Diagnose(ctx, pe, ".", &console);
-  const bool ok = !console.errorShown();
-  if (shown) {
-    console.Line("SNR: " + shown->snr);
-    console.Line("PER: " + shown->per);
-    console.Line("PE: " + shown->pe);
+  JobLog jobs(FrontEnd::CommandLine);
+  JobRun job(jobs, ctx, "Diagnose", session.InterfaceText(std::get<int>(ready)), &console, ctx.LocalMac);
+  job.SetVersionBefore(std::nullopt);  // a line test reads no version
+  CommandOutcome outcome;
+  Diagnose(ctx, pe, ".", &job, {}, &outcome);
+  if (const auto warning = job.Finish(outcome)) console.ReportError("Warning", *warning);
+  // The "0"s the window's fields show after a failure are no measurement: a script
+  // reading SNR must not take them for one.
+  const bool ok = outcome.verdict == Verdict::Ok && !console.errorShown();
+  if (ok) {
+    console.Line("SNR: " + outcome.snr);
+    console.Line("PER: " + outcome.per);
+    console.Line("PE: " + outcome.pe);
   }
-  nlohmann::json record{{"type", "result"}, {"verdict", ok ? "ok" : "failed"}, {"remote", MacHyphenText(remote)}};
-  if (shown) {
-    record["snr"] = shown->snr;
-    record["per"] = shown->per;
-    record["pe"] = shown->pe;
-  }
-  console.Record(record);
+  const auto value = [&](const std::string& text) { return ok ? nlohmann::json(text) : nlohmann::json(nullptr); };
+  console.Record({{"type", "result"},
+                  {"verdict", VerdictWord(job.record().verdict)},
+                  {"remote", MacHyphenText(remote)},
+                  {"snr", value(outcome.snr)},
+                  {"per", value(outcome.per)},
+                  {"pe", value(outcome.pe)},
+                  {"decided_by", job.record().decidedBy},
+                  {"seconds", job.record().seconds}});
   return ok ? ExitOk : ExitFailed;
 }
 
@@ -407,6 +427,7 @@ std::variant<std::vector<Mac>, UsageError> FleetTargets(const Options& options) 
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, NetworkPort& network) {
   Options options;
+  const bool json = JsonRequested(argc, argv);
   CLI::App app{std::string(ProgramTitle) + ", command line: the window's commands for scripts and fleets.",
                "quillex-cli"};
   app.set_version_flag("--version", "quillex-cli " + std::string(ProgramVersion));
@@ -460,18 +481,20 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return app.exit(error, out, err);  // --help, --version
-    return Usage(err, error.what());
+    return Usage(err, error.what(), json);
   }
   const std::vector<std::string> extras = app.remaining();
   if (!extras.empty()) {
     if (app.get_subcommands().empty() && !extras.front().starts_with("-")) {
-      return Usage(err, "'" + extras.front() +
-                            "' is not a command (interfaces, version, download, query-mac, stations, diagnose)");
+      return Usage(err,
+                   "'" + extras.front() +
+                       "' is not a command (interfaces, version, download, query-mac, stations, diagnose)",
+                   json);
     }
-    return Usage(err, "'" + extras.front() + "' is not an option of this command");
+    return Usage(err, "'" + extras.front() + "' is not an option of this command", json);
   }
   if (app.get_subcommands().empty()) {
-    return Usage(err, "give a command: interfaces, version, download, query-mac, stations or diagnose");
+    return Usage(err, "give a command: interfaces, version, download, query-mac, stations or diagnose", json);
   }
 
   const auto chosen = ChooseCliFolder(options.folder, options.demo, err);
@@ -482,20 +505,25 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
   if (download->parsed()) {
     auto targets = FleetTargets(options);
-    if (auto* problem = std::get_if<UsageError>(&targets)) return Usage(err, problem->message);
+    if (auto* problem = std::get_if<UsageError>(&targets)) return Usage(err, problem->message, json);
     return RunDownload(session, std::get<std::vector<Mac>>(targets), options);
   }
 
   Mac local;
   if (!options.macTexts.empty()) {
     auto mac = MacOption("--mac", options.macTexts.front());
-    if (auto* problem = std::get_if<UsageError>(&mac)) return Usage(err, problem->message);
+    if (auto* problem = std::get_if<UsageError>(&mac)) return Usage(err, problem->message, json);
     local = std::get<Mac>(mac);
   }
   if (version->parsed()) return RunVersion(session, local);
   if (stations->parsed()) return RunStations(session, local);
   auto remote = MacOption("--remote", options.remoteText);
-  if (auto* problem = std::get_if<UsageError>(&remote)) return Usage(err, problem->message);
+  if (auto* problem = std::get_if<UsageError>(&remote)) return Usage(err, problem->message, json);
+  if (std::get<Mac>(remote) == local) {
+    return Usage(err, "diagnose: --remote must name the B target at the other end of the line, not the A target "
+                      "given with --mac",
+                 json);
+  }
   return RunDiagnose(session, local, std::get<Mac>(remote), options.pe);
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/Explanations.h"
+#include "core/FailureDetails.h"
 
 namespace quillex::cli {
 
@@ -63,6 +64,7 @@ void ConsoleUi::ToolOutput(const std::string& bytes) {
 }
 
 void ConsoleUi::Append(const std::string& line) {
+  trail_.NoteLine(line);
   // An "Err: " line gets the remedy from the message catalogue. Standard output keeps
   // exactly the log pane's lines; the hint goes to standard error right after it.
   const std::string_view hint = line.starts_with("Err: ") ? RemedyFor(line, LogLine) : std::string_view{};
@@ -81,10 +83,12 @@ void ConsoleUi::SetJob(const std::string& command, const std::string& target) {
   target_ = target;
   errorShown_ = false;
   offered_.clear();
+  trail_.Reset();
 }
 
 void ConsoleUi::ReportError(const std::string& caption, const std::string& text) {
-  const std::string_view hint = RemedyFor(text, caption);
+  // A box that only says the command failed gets the advice of the step that decided it.
+  const std::string hint = CommandLineHint(text, caption, &trail_);
   if (json_) {
     nlohmann::json record{{"type", "box"}, {"caption", caption}, {"text", text},
                           {"icon", caption == "Warning" ? "warning" : "error"}};

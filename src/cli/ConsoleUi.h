@@ -34,8 +34,13 @@ class ConsoleUi : public Ui, public LogPane {
   // LogPane
   void Append(const std::string& line) override;
 
-  // What the records that follow belong to: "download" and "02-A7-3C-00-00-01", say.
+  // What the records that follow belong to: "download" and "02-A7-3C-00-00-01", say. A
+  // new job starts: its CommandTrail is new too.
   void SetJob(const std::string& command, const std::string& target);
+  // Names another target for the records that follow, within the same job.
+  void SetTarget(const std::string& target) { target_ = target; }
+
+  CommandTrail* Trail() override { return &trail_; }
 
   // Every error or warning that reaches the console goes through here: a box with the
   // error icon, a usage mistake, a record that could not be written. `caption` is the
@@ -66,6 +71,7 @@ class ConsoleUi : public Ui, public LogPane {
   std::string target_;
   bool errorShown_ = false;
   std::vector<std::string> offered_;
+  CommandTrail trail_;
 };
 
 }  // namespace quillex::cli

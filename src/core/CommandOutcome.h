@@ -12,6 +12,7 @@ enum class Verdict {
   Ok,
   Failed,
   Refused,  // the user answered No to a question the command asked
+  Stopped,  // Stop Tool ended one of the command's tools
 };
 
 struct CommandOutcome {
@@ -21,6 +22,16 @@ struct CommandOutcome {
   // left in TargetInfo.
   std::optional<std::string> version;
   std::optional<std::string> deviceInfo;
+  // A Download: the hardware check's read, before anything was written to the target,
+  // and how a mismatch went: "no" (none), "overridden" (Yes), "refused" (No); empty when
+  // the configuration could not be read.
+  // (Initialised here, so that an outcome written as its first four fields still is whole.)
+  std::optional<std::string> deviceInfoBefore{};
+  std::string mismatch{};
+  // A Diagnose: the three results as its fields show them.
+  std::string snr{};
+  std::string per{};
+  std::string pe{};
 };
 
 }  // namespace quillex

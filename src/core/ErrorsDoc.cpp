@@ -69,6 +69,14 @@ std::string ErrorsDocument() {
       doc += entry.causes.size() == 1 ? "Likely cause:\n\n" : "Likely causes:\n\n";
       for (const std::string& cause : entry.causes) doc += "- " + cause + "\n";
       doc += "\n**What to do:** " + entry.remedy + "\n";
+      if (const std::string_view console = CommandLineRemedy(entry); console != entry.remedy) {
+        doc += "\n**On the command line:** " + std::string(console) + "\n";
+      }
+      if (DecidedByStep(entry)) {
+        doc += "\nIn the window, its details begin with the step that decided it (a tool you stopped, else the "
+               "command's first `Err:` line, else a tool's negative exit code) and that step's advice; on the "
+               "command line, its hint is that step's.\n";
+      }
     }
   }
   return doc;

@@ -152,11 +152,12 @@ std::vector<Explanation> BuildCatalogue() {
        "Free some disk space or run the utility from a folder your account may write to, then start the "
        "Download again; nothing half-written is left behind."},
       {"Upgrade Fail", "Fail", A::Download, "Download, at its end",
-       {"A step of the upgrade failed: the last \"Err: \" line of the Upgrade log names it.",
+       {"A step of the upgrade failed: the first \"Err: \" line of the Upgrade log names it (shown above, with "
+        "its advice).",
         "The flash finished but the target then reported another version than this build's firmware "
         "(" + std::string(BuildFirmwareId) + "): it did not take the new firmware."},
-       "Read the last Err: line in the Upgrade log and follow its advice; if there is none, press Get Version, "
-       "and if the old version remains, switch the target off and on and run Download again."},
+       "Follow the advice above for the step that decided it; if there is none, press Get Version, and if the "
+       "old version remains, switch the target off and on and run Download again."},
       {"Err: Can't find prm file.", std::string(LogLine), A::Download, "Upgrade log, Download",
        {Text("The plain parameter file ", plainFile,
              " vanished from the Tool folder right after it was written (a virus scanner or clean-up tool removed "
@@ -330,6 +331,72 @@ std::vector<Explanation> BuildCatalogue() {
   };
 }
 
+// The command line's words for the remedies that speak of the window, keyed by message.
+struct CommandLineWords {
+  std::string_view message;
+  std::string_view remedy;
+};
+
+constexpr std::string_view CheckTargetCli =
+    "Check the target's power and its Ethernet cable, wait until it has started, make sure --mac gives its "
+    "address ('quillex-cli query-mac' reads it), then try again.";
+constexpr std::string_view QueryMacCli =
+    "Check the target's power and cable and run the query again ('quillex-cli query-mac', or 'stations' for "
+    "the A target); with firmware 1.2d or earlier, give the MAC from the target's label with --mac instead.";
+constexpr std::string_view LocalTargetCli =
+    "Check the A target's power and cable, give its address with --mac ('quillex-cli query-mac' on the same "
+    "interface reads it), then run diagnose again.";
+constexpr std::string_view LineTestCli =
+    "Run 'quillex-cli stations' with the A target's --mac to list the B targets, give the one wanted with "
+    "--remote, check that it is on the same phone line, then run diagnose again.";
+
+constexpr CommandLineWords CommandLineRemedies[] = {
+    {"Call to WINAPI GetAdaptersInfo failed.\n",
+     "Wait a few seconds and run 'quillex-cli interfaces'; if the addresses stay unknown, restart the PC's "
+     "networking (or the PC) and try again."},
+    {"Can't get the Interface IP",
+     "Run 'quillex-cli interfaces' until the interface shows an address (up to about a minute with DHCP), or "
+     "give --interface the one the target is wired to, then try again."},
+    {"Invalid MAC Address",
+     "Give the MAC as six pairs of hexadecimal digits, for example --mac 02-A7-3C-00-00-01, or read it from the "
+     "target with 'quillex-cli query-mac'."},
+    {"'0x<text>' is not a valid integer value.",
+     "Give each byte of the MAC as two hexadecimal digits (0-9, A-F)."},
+    {"<message>",
+     "Note the message and the command line, and run the command again; if it comes back, report it to "
+     "support with the command's output."},
+    {"HW doesn't match, upgrade failed.",
+     "If the question was answered No (no --yes), use the firmware made for this target's hardware, and give "
+     "--yes only when you are sure this firmware suits it. Otherwise run 'quillex-cli version' with the same "
+     "--mac to see whether the target answers, fix what it reports, and run the download again."},
+    {"Upgrade Fail",
+     "Follow the hint under the first Err: line above; if there is none, run 'quillex-cli version' with the "
+     "same --mac, and if the old version remains, switch the target off and on and run the download again."},
+    {"Err: Can't connect to target <MAC>", CheckTargetCli},
+    {"Can't get target's version", CheckTargetCli},
+    {"Err: Can't get target's version.", CheckTargetCli},
+    {"Err: Can't get target's device_type.", CheckTargetCli},
+    {"Err: Can't get target's devinf.", CheckTargetCli},
+    {"Can't query MAC address.", QueryMacCli},
+    {"Err: Can't query target's MAC address.", QueryMacCli},
+    {"Can't find B Target (Remote Target)",
+     "Check that the B target is powered and plugged into the same phone line, wait a minute for it to join, "
+     "and run 'quillex-cli stations' again; or give its MAC with --remote."},
+    {"Please select the B target (remote target)", "Give the B target's MAC with --remote."},
+    {"The PE setting is empty.\n<rule>", "Give --pe a setting such as 255, then run diagnose again."},
+    {"The PE setting \"<setting>\" can't be passed to per_test.bat.\n<rule>",
+     "Give --pe one word such as 255 (letters, digits, '.', '-' and '_'), then run diagnose again."},
+    {"The PE setting is too long: <rest>", "Shorten the --pe setting, then run diagnose again."},
+    {"Err: Can't connect to <MAC>", LocalTargetCli},
+    {"Err: can't connect to A target(local)", LocalTargetCli},
+    {"Err: Diagnose fail.", LineTestCli},
+    {"Err: can't open Kernel\\snr.tmp", LineTestCli},
+};
+
+// The boxes that close a failed command without saying why.
+constexpr std::string_view DecidedByStepMessages[] = {"HW doesn't match, upgrade failed.", "Upgrade Fail",
+                                              "Can't get target's version", "Err: Diagnose fail."};
+
 // Placeholders: "<" then a letter, then letters, digits, blanks, '_' or '-', then ">".
 // "< >" in a message is therefore text, not a placeholder.
 std::size_t PlaceholderLength(std::string_view pattern, std::size_t at) {
@@ -374,11 +441,38 @@ std::size_t FixedTextLength(std::string_view pattern) {
   return fixed;
 }
 
+// The command line's words for `entry`, or nullptr when its remedy serves both.
+const CommandLineWords* CommandLineWordsFor(const Explanation& entry) {
+  if (entry.caption == "Information") return nullptr;
+  for (const CommandLineWords& words : CommandLineRemedies) {
+    // Keyed by the message's start where its end is long: "<rule>" or "<rest>" ends the key.
+    const std::string_view key = words.message;
+    std::size_t end = key.find("<rule>");
+    if (end == std::string_view::npos) end = key.find("<rest>");
+    const bool fits = end == std::string_view::npos ? entry.message == key : entry.message.starts_with(key.substr(0, end));
+    if (fits) return &words;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::span<const Explanation> AllExplanations() {
   static const std::vector<Explanation> catalogue = BuildCatalogue();
   return catalogue;
+}
+
+std::string_view CommandLineRemedy(const Explanation& explanation) {
+  const CommandLineWords* words = CommandLineWordsFor(explanation);
+  return words != nullptr ? words->remedy : std::string_view(explanation.remedy);
+}
+
+bool DecidedByStep(const Explanation& explanation) {
+  if (explanation.caption == LogLine) return false;
+  for (const std::string_view message : DecidedByStepMessages) {
+    if (explanation.message == message) return true;
+  }
+  return false;
 }
 
 bool MatchesMessagePattern(std::string_view pattern, std::string_view text) { return MatchFrom(pattern, text); }
@@ -399,7 +493,7 @@ const Explanation* ExplainMessage(std::string_view text, std::string_view captio
 
 std::string_view RemedyFor(std::string_view text, std::string_view caption) {
   const Explanation* entry = ExplainMessage(text, caption);
-  return entry != nullptr ? std::string_view(entry->remedy) : std::string_view();
+  return entry != nullptr ? CommandLineRemedy(*entry) : std::string_view();
 }
 
 std::string DetailsText(const Explanation& explanation) {

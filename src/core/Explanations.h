@@ -39,9 +39,17 @@ std::span<const Explanation> AllExplanations();
 // Successes have none.
 const Explanation* ExplainMessage(std::string_view text, std::string_view caption);
 
-// The one-line remedy for `text`, or an empty view when there is no entry. For a console:
-// one "hint:" line under the message.
+// The one-line remedy for `text`, or an empty view when there is no entry, in the command
+// line's words (CommandLineRemedy). For a console: one "hint:" line under the message.
 std::string_view RemedyFor(std::string_view text, std::string_view caption);
+
+// The remedy a console prints: in the command line's own words (its commands and
+// options, never the window's buttons and fields) where they differ from `remedy`.
+std::string_view CommandLineRemedy(const Explanation& explanation);
+
+// True for a message that only says the command failed: the step that decided it (a
+// stopped tool, the first "Err: " line) says why, and its advice comes first.
+bool DecidedByStep(const Explanation& explanation);
 
 // Remedy and causes as plain text, as a message box's details show them.
 std::string DetailsText(const Explanation& explanation);

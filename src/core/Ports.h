@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CommandTrail.h"
 #include "core/ToolRun.h"
 
 namespace quillex {
@@ -64,6 +65,11 @@ class Ui {
   virtual bool ToolStopRequested() { return false; }
   // A tool run has ended (or was stopped); called after ToolFinished.
   virtual void ToolRunRecorded(const ToolRunRecord& record) { (void)record; }
+
+  // What the running command has met so far (see CommandTrail), kept by a front end that
+  // resets it when a command starts; RunTool notes each tool's end in it. Null when the
+  // front end keeps none.
+  virtual CommandTrail* Trail() { return nullptr; }
 
   // How long the default WaitForTool blocks before it pumps events again.
   static constexpr std::chrono::milliseconds ToolEventInterval{20};

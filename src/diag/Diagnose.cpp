@@ -56,10 +56,18 @@ DiagResultTexts LineTestTexts(const LineTestResult& result, std::string_view dec
 
 std::optional<DiagResultTexts> Diagnose(AppContext& ctx, std::string_view peSetting,
                                         std::string_view decimalSeparator, LogPane* logPane,
-                                        const std::function<void(const DiagResultTexts&)>& showNow) {
+                                        const std::function<void(const DiagResultTexts&)>& showNow,
+                                        CommandOutcome* outcome) {
+  CommandOutcome ignored;
+  CommandOutcome& result = outcome != nullptr ? *outcome : ignored;
+  result = CommandOutcome();
+  const auto fail = [&](const std::string& box) {
+    ShowError(ctx.ui, box);
+    result.boxText = box;
+  };
   // Checked before anything runs: the setting reaches a command interpreter.
   if (const auto problem = PeSettingProblem(ctx.CurrentIp, ctx.LocalMac, ctx.RemoteMac, peSetting)) {
-    ShowError(ctx.ui, *problem);
+    fail(*problem);
     return std::nullopt;
   }
 
@@ -67,7 +75,7 @@ std::optional<DiagResultTexts> Diagnose(AppContext& ctx, std::string_view peSett
   Log(logPane, "connect to A target(local):");
   if (!ConnectTarget(ctx, localText, nullptr)) {
     Log(logPane, "Err: can't connect to A target(local)");
-    ShowError(ctx.ui, "Err: Can't connect to " + localText);
+    fail("Err: Can't connect to " + localText);
     return std::nullopt;
   }
   Log(logPane, "ok");
@@ -82,7 +90,7 @@ std::optional<DiagResultTexts> Diagnose(AppContext& ctx, std::string_view peSett
   Log(logPane, "change directory to kernel:");
   if (!platform::CanEnterDirectory(kernel)) {
     Log(logPane, "Err: can't change directory to kernel");
-    ShowError(ctx.ui, "Err: Can't change directory to " + PathText(kernel));
+    fail("Err: Can't change directory to " + PathText(kernel));
     return ClearedDiagResults;
   }
   Log(logPane, "ok");
@@ -98,20 +106,25 @@ std::optional<DiagResultTexts> Diagnose(AppContext& ctx, std::string_view peSett
   const auto line = ReadFirstLine(resultFile, LineTestLineBufferSize);
   if (!line) {
     Log(logPane, "Err: can't open Kernel\\snr.tmp");
-    ShowError(ctx.ui, DiagnoseFailed);
+    fail(DiagnoseFailed);
     return ClearedDiagResults;
   }
   Log(logPane, "ok");
 
   Log(logPane, "get SNR ,PER and PE:");
-  const LineTestResult result = ParseLineTestResult(*line);
-  if (result.fields == 0) {
+  const LineTestResult parsed = ParseLineTestResult(*line);
+  if (parsed.fields == 0) {
     Log(logPane, "Err: can't get SNR ,PER and PE.");
-    ShowError(ctx.ui, DiagnoseFailed);
+    fail(DiagnoseFailed);
     return ClearedDiagResults;
   }
   Log(logPane, "ok");
-  return LineTestTexts(result, decimalSeparator);
+  const DiagResultTexts texts = LineTestTexts(parsed, decimalSeparator);
+  result.verdict = Verdict::Ok;
+  result.snr = texts.snr;
+  result.per = texts.per;
+  result.pe = texts.pe;
+  return texts;
 }
 
 }  // namespace quillex

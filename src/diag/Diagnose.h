@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/AppContext.h"
+#include "core/CommandOutcome.h"
 #include "core/LineTestResult.h"
 
 namespace quillex {
@@ -50,8 +51,11 @@ DiagResultTexts LineTestTexts(const LineTestResult& result, std::string_view dec
 // texts the three result fields show afterwards, or nullopt when they keep theirs (the
 // command stopped before the line test). `showNow` is called with "0" in each field
 // just before the test starts, so an old result is never on screen during a new one.
+// `outcome`, when given, gets the verdict (Ok only with a result), the failure box's text
+// and the results, for the job record.
 std::optional<DiagResultTexts> Diagnose(AppContext& ctx, std::string_view peSetting,
                                         std::string_view decimalSeparator, LogPane* logPane,
-                                        const std::function<void(const DiagResultTexts&)>& showNow = {});
+                                        const std::function<void(const DiagResultTexts&)>& showNow = {},
+                                        CommandOutcome* outcome = nullptr);
 
 }  // namespace quillex

@@ -50,6 +50,7 @@ std::string_view VerdictWord(Verdict verdict) {
   switch (verdict) {
     case Verdict::Ok: return "ok";
     case Verdict::Refused: return "refused";
+    case Verdict::Stopped: return "stopped";
     case Verdict::Failed: break;
   }
   return "failed";

@@ -1,5 +1,5 @@
-// Job records: one line in Reports/jobs.csv for every Get Version and every Download
-// (one per target of a fleet), written by both front ends. The file is for people and
+// Job records: one line in Reports/jobs.csv for every Get Version, Download (one per
+// target of a fleet) and Diagnose, written by both front ends. The file is for people and
 // spreadsheets: a header line, then quoted comma-separated fields, UTF-8.
 #pragma once
 
@@ -17,12 +17,12 @@ enum class FrontEnd { Window, CommandLine };
 
 struct JobRecord {
   std::chrono::system_clock::time_point start;
-  double seconds = 0;
+  double seconds = 0;  // from the start to the verdict, less the time boxes stood open
   FrontEnd frontEnd = FrontEnd::Window;
-  std::string command;        // "Get Version" or "Download"
+  std::string command;        // "Get Version", "Download" or "Diagnose"
   std::string interfaceName;  // as the interface list shows it
   std::string pcAddress;      // CurrentIp
-  std::string targetMac;      // 02-A7-3C-00-00-01
+  std::string targetMac;      // 02-A7-3C-00-00-01; a Diagnose's A target
   std::string versionBefore;  // empty when not known
   std::string versionAfter;   // empty when not read
   std::string deviceInfo;     // one line, without its line end
@@ -40,7 +40,7 @@ struct JobRecord {
 // "2026-12-17T06:05:09+01:00": the local time with its offset from UTC.
 std::string IsoLocalTime(std::chrono::system_clock::time_point time);
 
-// "ok", "failed", "refused"
+// "ok", "failed", "refused", "stopped"
 std::string_view VerdictWord(Verdict verdict);
 
 // One field quoted as RFC 4180 asks when it holds a comma, a quote or a line break.

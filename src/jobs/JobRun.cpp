@@ -1,5 +1,6 @@
 #include "jobs/JobRun.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/DemoMark.h"
@@ -33,7 +34,17 @@ std::optional<std::string> JobLog::Write(const std::filesystem::path& appDir, co
 }
 
 JobRun::JobRun(JobLog& log, const AppContext& ctx, std::string command, std::string interfaceName, LogPane* pane)
-    : log_(log), ctx_(ctx), pane_(pane), target_(ctx.UpgradeMac), clock_(std::chrono::steady_clock::now()) {
+    : JobRun(log, ctx, std::move(command), std::move(interfaceName), pane, ctx.UpgradeMac) {}
+
+JobRun::JobRun(JobLog& log, const AppContext& ctx, std::string command, std::string interfaceName, LogPane* pane,
+               const Mac& target, Clock clock)
+    : log_(log),
+      ctx_(ctx),
+      pane_(pane),
+      target_(target),
+      now_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+      clock_(now_()) {
+  if (const CommandTrail* trail = ctx.ui.Trail()) boxTimeAtStart_ = trail->BoxTime();
   versionBefore_ = log.VersionSeen(target_);
   record_.start = std::chrono::system_clock::now();
   record_.frontEnd = log.frontEnd();
@@ -50,14 +61,34 @@ void JobRun::Append(const std::string& line) {
 }
 
 std::optional<std::string> JobRun::Finish(const CommandOutcome& outcome) {
-  record_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_).count();
+  const CommandTrail* trail = ctx_.ui.Trail();
+  // A question or the closing box open for minutes says nothing of the target: the
+  // seconds are the command's own.
+  auto elapsed = now_() - clock_;
+  if (trail != nullptr) elapsed -= trail->BoxTime() - boxTimeAtStart_;
+  record_.seconds = std::max(0.0, std::chrono::duration<double>(elapsed).count());
   record_.versionBefore = versionBefore_.value_or("");
   record_.versionAfter = outcome.version.value_or("");
   record_.deviceInfo = WithoutLineEnd(outcome.deviceInfo.value_or(""));
+  record_.deviceInfoBefore = WithoutLineEnd(outcome.deviceInfoBefore.value_or(""));
+  record_.mismatch = outcome.mismatch;
+  record_.snr = outcome.snr;
+  record_.per = outcome.per;
+  record_.pe = outcome.pe;
   record_.verdict = outcome.verdict;
+  const bool stopped = trail != nullptr && trail->Stopped().has_value();
+  if (stopped && outcome.verdict == Verdict::Failed) record_.verdict = Verdict::Stopped;
   // A failure's first error line says why; the closing box of a failed Download only
-  // says that it failed.
-  record_.decidedBy = outcome.verdict == Verdict::Failed && firstError_ ? *firstError_ : outcome.boxText;
+  // says that it failed. A stop decides before any line that followed from it.
+  if (record_.verdict == Verdict::Stopped) {
+    record_.decidedBy = StoppedLine(*trail->Stopped());
+  } else if (record_.verdict == Verdict::Failed && firstError_) {
+    record_.decidedBy = *firstError_;
+  } else if (record_.verdict == Verdict::Failed && trail != nullptr && !DecidingLine(*trail).empty()) {
+    record_.decidedBy = DecidingLine(*trail);
+  } else {
+    record_.decidedBy = outcome.boxText;
+  }
   if (outcome.version) log_.NoteVersion(target_, *outcome.version);
   return log_.Write(ctx_.AppDir, record_);
 }

@@ -1,16 +1,19 @@
 // Keeping the job record of one command on one target. A front end holds one JobLog for
-// its whole run and wraps each Get Version or Download in a JobRun:
+// its whole run and wraps each Get Version, Download or Diagnose in a JobRun:
 //
 //   JobRun job(jobs, ctx, "Download", interfaceText, logPane);
 //   const CommandOutcome outcome = DownloadFirmware(ctx, &job);  // the run is the pane
 //   if (const auto warning = job.Finish(outcome)) ...show it...
 //
-// Writing the record never changes the command's verdict; a folder that cannot be
-// written is reported once per run of the program.
+// Writing the record never changes the command's verdict, except that a failure in which
+// Stop Tool ended a tool is recorded as stopped; a folder that cannot be written is
+// reported once per run of the program. The seconds run from the JobRun's making to
+// Finish, less the time the command's boxes stood open (the Ui's CommandTrail).
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,9 +48,15 @@ class JobLog {
 // and the first "Err: " line is kept as what decided a failure.
 class JobRun : public LogPane {
  public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
   // Takes the target (UpgradeMac) and the PC address (CurrentIp) from `ctx`, which the
   // front end has filled already; the clock starts now.
   JobRun(JobLog& log, const AppContext& ctx, std::string command, std::string interfaceName, LogPane* pane);
+  // The same for another target (a Diagnose's A target), with `clock` in place of the
+  // steady clock when given.
+  JobRun(JobLog& log, const AppContext& ctx, std::string command, std::string interfaceName, LogPane* pane,
+         const Mac& target, Clock clock = {});
 
   void Append(const std::string& line) override;
 
@@ -65,7 +74,9 @@ class JobRun : public LogPane {
   const AppContext& ctx_;
   LogPane* pane_;
   Mac target_;
+  Clock now_;
   std::chrono::steady_clock::time_point clock_;
+  std::chrono::steady_clock::duration boxTimeAtStart_{0};
   std::optional<std::string> versionBefore_;
   std::optional<std::string> firstError_;
   JobRecord record_;

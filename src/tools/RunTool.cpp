@@ -86,6 +86,9 @@ int RunTool(AppContext& ctx, const std::string& path, const std::string& args,
   record.stopped = stopped;
   record.output = output.Text();
   record.outputTruncated = output.Truncated() || child->OutputDropped();
+  if (CommandTrail* trail = ctx.ui.Trail()) {
+    trail->NoteToolEnd({PathText(program.filename()), exitCode, record.duration, stopped});
+  }
   ctx.ui.ToolRunRecorded(record);
   return exitCode;
 }

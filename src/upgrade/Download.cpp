@@ -13,7 +13,13 @@ namespace quillex {
 CommandOutcome DownloadFirmware(AppContext& ctx, LogPane* logPane) {
   CommandOutcome outcome;
   const HardwareCheck check = CheckHardware(ctx, MacHyphenText(ctx.UpgradeMac), logPane);
-  if (check != HardwareCheck::Unreadable) outcome.deviceInfo = ctx.TargetInfo.DeviceInfo;
+  if (check != HardwareCheck::Unreadable) outcome.deviceInfoBefore = ctx.TargetInfo.DeviceInfo;
+  switch (check) {
+    case HardwareCheck::Match: outcome.mismatch = "no"; break;
+    case HardwareCheck::Accepted: outcome.mismatch = "overridden"; break;
+    case HardwareCheck::Refused: outcome.mismatch = "refused"; break;
+    case HardwareCheck::Unreadable: break;
+  }
   if (check == HardwareCheck::Refused || check == HardwareCheck::Unreadable) {
     outcome.verdict = check == HardwareCheck::Refused ? Verdict::Refused : Verdict::Failed;
     ShowError(ctx.ui, "HW doesn't match, upgrade failed.");

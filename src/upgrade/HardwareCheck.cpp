@@ -91,6 +91,9 @@ HardwareCheck CheckHardware(AppContext& ctx, const std::string& macText, LogPane
   const bool accepted = ctx.ui.AskYesNo("Download the new firmware with hardware configuration = " + std::string(BuildHwConfig) +
                              " into the target which hardware configuration =" + targetConfig + " ?",
                          "Warning: hardware configuration doesn't match");
+  if (!accepted) {
+    if (CommandTrail* trail = ctx.ui.Trail()) trail->NoteRefusal();
+  }
   return accepted ? HardwareCheck::Accepted : HardwareCheck::Refused;
 }
 

@@ -2,6 +2,8 @@
 // Tool with its question, the tool output view, and the log panes' context menu.
 #include <QApplication>
 #include <algorithm>
+#include <chrono>
+#include <vector>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
@@ -323,15 +325,51 @@ class ToolStatusTest : public QObject {
       offered = files->selectedFiles().value(0);
       QMetaObject::invokeMethod(files, "accept");  // the offered name
     };
-    std::unique_ptr<QMenu> menu(quillex::BuildLogPaneMenu(pane, QStringLiteral("diagnostic"), appDir, [] {}));
+    std::unique_ptr<QMenu> menu(quillex::BuildLogPaneMenu(pane, QStringLiteral("diagnostic"), appDir, [] {},
+                                                          [] { return QStringLiteral("sim0 (Bench adapter)"); }));
     menu->findChild<QAction*>(QStringLiteral("LogSaveAs"))->trigger();
 
     QVERIFY2(offered.startsWith(QDir::fromNativeSeparators(appDir) + QStringLiteral("/Reports/quillex-diagnostic-")),
              qPrintable(offered));
     QVERIFY(offered.endsWith(QStringLiteral(".log")));
     QVERIFY2(watcher.boxes.empty(), qPrintable(watcher.BoxTexts().join(QLatin1Char('|'))));
-    QCOMPARE(QString::fromStdString(quillex::test::ReadText(offered.toStdString())),
-             QStringLiteral("run the cert.exe:\nok"));
+    // A header ties the saved log to its job: program, folder, interface, time.
+    const QString saved = QString::fromStdString(quillex::test::ReadText(offered.toStdString()));
+    const QString header = QStringLiteral("Quillex Firmware Upgrade Utility 1.7.5\nFolder: ") +
+                           QDir::toNativeSeparators(appDir) +
+                           QStringLiteral("\nInterface: sim0 (Bench adapter)\nSaved: ");
+    QVERIFY2(saved.startsWith(header), qPrintable(saved));
+    QVERIFY2(saved.endsWith(QStringLiteral("\n\nrun the cert.exe:\nok")), qPrintable(saved));
+    const QString when = saved.section(QLatin1Char('\n'), 3, 3).mid(7);
+    QVERIFY2(QDateTime::fromString(when, Qt::ISODate).isValid(), qPrintable(when));
+  }
+
+  // "taking longer than usual": learned from the tool's earlier runs this session.
+  void aToolIsSlowAtThreeTimesItsUsualTime() {
+    using std::chrono::milliseconds;
+    const struct {
+      const char* name;
+      milliseconds elapsed;
+      std::vector<milliseconds> earlier;
+      bool slow;
+    } cases[] = {
+        {"no earlier run", milliseconds(600000), {}, false},
+        {"three times and more", milliseconds(31000), {milliseconds(10000)}, true},
+        {"just three times", milliseconds(30000), {milliseconds(10000)}, false},
+        {"the average of earlier runs", milliseconds(31000), {milliseconds(5000), milliseconds(15000)}, true},
+        {"a quick tool below the floor", milliseconds(9000), {milliseconds(500)}, false},
+        {"a quick tool past the floor", milliseconds(10000), {milliseconds(500)}, true},
+    };
+    for (const auto& c : cases) {
+      QVERIFY2(quillex::TakingLongerThanUsual(c.elapsed, c.earlier) == c.slow, c.name);
+    }
+    quillex::ToolRunningText text;
+    text.resize(400, 20);
+    text.Show(QStringLiteral("program_flash.bat"), 31, true);
+    QCOMPARE(text.Text(), QStringLiteral("Running program_flash.bat\u2026 31 s, taking longer than usual"));
+    QCOMPARE(text.toolTip(), text.Text());
+    text.Show(QStringLiteral("program_flash.bat"), 32);
+    QCOMPARE(text.Text(), QStringLiteral("Running program_flash.bat\u2026 32 s"));
   }
 
   void saveTextReportsWhyItFailed() {

@@ -205,7 +205,8 @@ TEST_F(CliTest, AFailedGetVersionEndsWithStatusOneAndJsonRecords) {
   // Each error carries the catalogue's remedy: in the record, and on standard error right
   // after the line or box in text mode, while standard output keeps the log pane's lines.
   const std::string lineHint(RemedyFor("Err: Can't get target's version.", LogLine));
-  const std::string boxHint(RemedyFor("Can't get target's version", "Error"));
+  // The box only says the command failed; its hint is the deciding line's.
+  const std::string boxHint = "decided by \"Err: Can't get target's version.\": " + lineHint;
   ASSERT_FALSE(lineHint.empty());
   ASSERT_FALSE(boxHint.empty());
   EXPECT_EQ(records[1]["hint"], lineHint);

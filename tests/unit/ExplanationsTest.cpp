@@ -2,12 +2,16 @@
 // entries are fit to show.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "core/BuildInfo.h"
 #include "core/Explanations.h"
+#include "core/FailureDetails.h"
 
 namespace {
 
@@ -123,6 +127,99 @@ TEST(Explanations, DetailsGiveTheRemedyThenEveryCause) {
                                               entry->causes[0] + "\n- " + entry->causes[1] + "\n- " +
                                               entry->causes[2]);
   EXPECT_TRUE(quillex::RemedyFor("no such message", "Error").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A console has no buttons, fields, tabs or panels: its hints name commands and options.
+TEST(Explanations, CommandLineHintsSpeakNoWindowWords) {
+  const char* const windowWords[] = {"press",  "click",      "field",  " tab",         "panel",
+                                     "button", "Get Version", "Shift+", "window",      "log pane",
+                                     "Upgrade log", "Diagnostic log", "dialog", "Show Details"};
+  for (const quillex::Explanation& entry : quillex::AllExplanations()) {
+    const std::string hint(quillex::CommandLineRemedy(entry));
+    std::string lowered;
+    for (char c : hint) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : windowWords) {
+      std::string loweredWord;
+      for (const char* c = word; *c != '\0'; ++c) loweredWord += static_cast<char>(std::tolower(*c));
+      EXPECT_EQ(lowered.find(loweredWord), std::string::npos) << entry.message << ": \"" << word << "\" in " << hint;
+    }
+    EXPECT_EQ(hint.find('\n'), std::string::npos) << entry.message;
+    EXPECT_EQ(quillex::RemedyFor(entry.message, entry.caption), hint);
+  }
+  // The window keeps its own words.
+  EXPECT_NE(ExplainMessage("Invalid MAC Address", "Error")->remedy.find("press query"), std::string::npos);
+}
+
+quillex::CommandTrail TrailWith(const std::optional<std::string>& line, const std::optional<quillex::ToolEnd>& end) {
+  quillex::CommandTrail trail;
+  trail.NoteLine("Start to upgrade 02-A7-3C-00-00-00");
+  if (line) trail.NoteLine(*line);
+  if (line) trail.NoteLine("Err: upgrade fail.");
+  if (end) trail.NoteToolEnd(*end);
+  return trail;
+}
+
+// The details of a box that only says the command failed begin with the step that
+// decided it, then that step's advice, then the box's own.
+TEST(FailureDetails, BeginWithTheDecidingStep) {
+  using namespace std::chrono_literals;
+  const quillex::ToolEnd flash{"program_flash.bat", -1, 0ms, false};
+  const struct {
+    const char* name;
+    quillex::CommandTrail trail;
+    std::string first;
+  } cases[] = {
+      {"-1", TrailWith("Err: can't run program_flash.bat", flash), "Err: can't run program_flash.bat"},
+      {"-101", TrailWith("Err: invalid input of program_flash.bat.", std::nullopt),
+       "Err: invalid input of program_flash.bat."},
+      {"-102", TrailWith("Err: failed to process parameters of mkprm.exe", std::nullopt),
+       "Err: failed to process parameters of mkprm.exe"},
+      {"-103", TrailWith("Err: prm.inf not found.", std::nullopt), "Err: prm.inf not found."},
+      {"-104", TrailWith("Err: image generation failed.", std::nullopt), "Err: image generation failed."},
+      {"-105", TrailWith("Err: flash programming failed.", std::nullopt), "Err: flash programming failed."},
+      {"-7", TrailWith(std::nullopt, quillex::ToolEnd{"program_flash.bat", -7, 0ms, false}),
+       "program_flash.bat ended with exit code -7"},
+      {"stopped", TrailWith("Err: can't run program_flash.bat", quillex::ToolEnd{"program_flash.bat", -1, 12500ms, true}),
+       "program_flash.bat stopped by you after 12 s"},
+  };
+  const auto* box = ExplainMessage("Upgrade Fail", "Fail");
+  ASSERT_NE(box, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string details = quillex::FailureDetailsText("Upgrade Fail", "Fail", &c.trail);
+    EXPECT_TRUE(details.starts_with(c.first + "\n\nWhat to do:\n")) << details;
+    if (const auto* own = ExplainMessage(c.first, LogLine)) {
+      EXPECT_NE(details.find(own->remedy), std::string::npos) << details;
+    }
+    EXPECT_TRUE(details.ends_with(quillex::DetailsText(*box))) << details;
+  }
+
+  // A box that names its own fault, or a command without a deciding step, keeps its
+  // details as they were.
+  const auto trail = TrailWith("Err: flash programming failed.", std::nullopt);
+  EXPECT_EQ(quillex::FailureDetailsText("Invalid MAC Address", "Error", &trail),
+            quillex::DetailsText(*ExplainMessage("Invalid MAC Address", "Error")));
+  const quillex::CommandTrail empty;
+  EXPECT_EQ(quillex::FailureDetailsText("Upgrade Fail", "Fail", &empty), quillex::DetailsText(*box));
+}
+
+// A target that did not answer is not given the advice for a refused question, and a
+// refused question is not given a step's.
+TEST(FailureDetails, TheHardwareBoxHintFollowsWhatDecidedIt) {
+  const std::string text = "HW doesn't match, upgrade failed.";
+  const auto* box = ExplainMessage(text, "Error");
+  const auto silent = TrailWith("Err: Can't get target's devinf.", std::nullopt);
+  EXPECT_EQ(quillex::CommandLineHint(text, "Error", &silent),
+            "decided by \"Err: Can't get target's devinf.\": " +
+                std::string(quillex::CommandLineRemedy(*ExplainMessage("Err: Can't get target's devinf.", LogLine))));
+  quillex::CommandTrail refused;
+  refused.NoteRefusal();
+  EXPECT_EQ(quillex::CommandLineHint(text, "Error", &refused), quillex::CommandLineRemedy(*box));
+  EXPECT_EQ(quillex::FailureDetailsText(text, "Error", &refused), quillex::DetailsText(*box));
 }
 
 }  // namespace
