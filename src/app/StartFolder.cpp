@@ -60,7 +60,7 @@ WindowArguments ReadWindowArguments(const QStringList& arguments) {
   WindowArguments read;
   // Parsed, not processed: an unknown option is no reason to refuse the window.
   if (!parser.parse(arguments) && parser.unknownOptionNames().isEmpty()) read.problem = parser.errorText().toStdString();
-  if (parser.isSet(helpOption)) parser.showHelp(0);
+  if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) parser.showHelp(0);
   if (parser.isSet(versionOption)) parser.showVersion();
   if (parser.isSet(folderOption) && read.problem.empty()) read.request.folder = ToPath(parser.value(folderOption));
   read.request.demo = parser.isSet(demoOption);

@@ -185,7 +185,9 @@ TEST_F(CliEndToEndTest, QueryMacStationsAndDiagnose) {
       << err;
   EXPECT_TRUE(out.starts_with("connect to A target(local):\nok\n")) << out;
   EXPECT_TRUE(out.ends_with("SNR: 35.20\nPER: 0\nPE: 16MBd/8bpb/Mask2\n")) << out;
-  EXPECT_EQ(err, "");
+  // Standard error holds only the line that says the targets are simulated.
+  EXPECT_EQ(err, "quillex-cli: Demo: the targets are simulated; nothing real is upgraded. (" +
+                     PathText(fs::canonical(demo.path())) + ")\n");
 
   EXPECT_EQ(Run({"--json", "stations", "--interface", "eth0"}), ExitOk);
   EXPECT_EQ(JsonLines(out).back()["candidates"], json({"02:A7:3C:00:00:01", "02:A7:3C:00:00:02"}));
@@ -196,6 +198,7 @@ TEST_F(CliEndToEndTest, QueryMacStationsAndDiagnose) {
   EXPECT_EQ(result["type"], "result");
   EXPECT_EQ(result["snr"], "35.20");
   EXPECT_EQ(result["pe"], "16MBd/8bpb/Mask2");
+  EXPECT_EQ(result["demo"], true);
 
   // A remote target the line does not reach: the window's failure, status 1.
   EXPECT_EQ(Run({"diagnose", "--interface", "eth0", "--mac", "02-A7-3C-00-00-00", "--remote", "02-A7-3C-00-00-09"}),

@@ -102,26 +102,40 @@ class DownloadWindowTest : public QObject {
     window.Grab(&window.form, QString());
   }
 
-  // What a trainer gets from the menu: the user's folder copied from the installed demo,
-  // its tool links pointing at the simulator, and a Download there that succeeds.
-  void downloadInAUserFolderMadeFromTheDemo() {
+  // What a trainer gets from the Demo entry: the user's demo folder copied from the
+  // installed demo, its tool links pointing at the simulator, a Download there that
+  // succeeds, and the caption and the job record saying all along that it was a demo.
+  void downloadInADemoFolderMadeFromTheTemplate() {
     const quillex::test::DemoFolder installedDemo;
     const quillex::test::TempDir home;
-    const fs::path user = home.path() / ".local" / "share" / "quillex-upgrade";
-    const quillex::StartFolder start = quillex::ChooseStartFolder(home.path(), std::nullopt, user, installedDemo.path());
-    QVERIFY(start.made);
-    QCOMPARE(start.folder, user);
+    quillex::WorkPlaces places;
+    places.currentDir = home.path();
+    places.installedTemplate = places.demoTemplate = installedDemo.path();
+    places.userWorkFolder = home.path() / "Quillex Upgrade";
+    places.userDemoFolder = home.path() / ".local" / "share" / "quillex-upgrade" / "demo";
+    places.lockFile = home.path() / ".local" / "share" / "quillex-upgrade" / "making-folders.lock";
+    const quillex::WorkFolderChoice start = quillex::ChooseWorkFolder(quillex::WorkRequest{std::nullopt, true}, places);
+    QVERIFY(start.madeDemoFolder);
+    QCOMPARE(start.folder, *places.userDemoFolder);
+    const fs::path demo = start.folder;
 
-    quillex::test::StartedWindow started{start.folder};
+    quillex::test::StartedWindow started{demo};
+    QVERIFY(started.form.windowTitle().endsWith(QStringLiteral(" (Demo: simulated targets)")));
     quillex::test::ModalWatcher watcher;
     quillex::test::StartedWindow::Press(started.form.Form().DownloadBtn);
 
     QCOMPARE(watcher.boxes.size(), std::size_t{2});
     QCOMPARE(watcher.boxes[1].text,
              QStringLiteral("Upgrade complete. Current Version is TQ5481 1.7.5 Jan  9 2007 11:58:56"));
-    QVERIFY(fs::exists(user / "Tool" / "prm_Quillex5.dat"));
-    // The demo it was copied from is untouched: its target still runs the old firmware.
+    QVERIFY(fs::exists(demo / "Tool" / "prm_Quillex5.dat"));
+    const auto rows = quillex::test::ReadCsv(quillex::test::ReadFile(demo / "Reports" / "jobs.csv"));
+    QCOMPARE(rows.size(), std::size_t{2});
+    const auto column = std::find(rows[0].begin(), rows[0].end(), "Demo") - rows[0].begin();
+    QCOMPARE(rows[1][static_cast<std::size_t>(column)], std::string("yes"));
+    // The template it was copied from is untouched: its target still runs the old firmware.
     QVERIFY(!fs::exists(installedDemo.path() / "Tool" / "prm_Quillex5.dat"));
+    // And the work folder was never made: the demo is only ever chosen.
+    QVERIFY(!fs::exists(*places.userWorkFolder));
   }
 
   // At a speed a person can follow, the flash's own lines drive the progress bar, and
@@ -204,11 +218,14 @@ class DownloadWindowTest : public QObject {
              (Row{"window", "Get Version", window.form.Context().Interfaces[0].Description, "192.0.2.2",
                   "02-A7-3C-00-00-00", "", old,
                   "dev=Quillex5 mac=02:A7:3C:00:00:00 hw=Phone 4-20 #1.0 pin=4 lines=1 role=master", "ok"}));
-    QCOMPARE(Row(rows[2].begin() + 2, rows[2].end()),
+    QCOMPARE(Row(rows[2].begin() + 2, rows[2].begin() + 12),
              (Row{"window", "Download", window.form.Context().Interfaces[0].Description, "192.0.2.2",
                   "02-A7-3C-00-00-00", old, current,
                   "dev=Quillex5 mac=02:A7:3C:00:00:00 hw=Phone 4-20 #1.0 pin=4 lines=1 role=master", "ok",
                   "Upgrade complete. Current Version is " + current}));
+    // The demo folder's Kernel is the simulator's: both records say so.
+    const auto demo = std::find(rows[0].begin(), rows[0].end(), "Demo") - rows[0].begin();
+    for (const std::size_t row : {1u, 2u}) QCOMPARE(rows[row][static_cast<std::size_t>(demo)], std::string("yes"));
   }
 
   void unwritableReportsFolderIsSaidOnce() {

@@ -53,23 +53,24 @@ tr -d '\r' <"$dir/qt.conf" | grep -qx 'Prefix=\.' || fail "qt.conf does not set 
 for d in Kernel Tool; do [ ! -e "$dir/$d" ] || fail "the program folder holds $d, a folder for users to write"; done
 bash "$here/CheckImports.sh" "$dir" "$objdump" || fail "the installed folder lacks a DLL"
 
-# The Start menu entries: a shortcut stores its target, its arguments and its working
-# folder as UTF-16 texts.
+# The Start menu entries: a shortcut stores its target (as ANSI text, and as UTF-16 text
+# beside it), its arguments and its working folder (as UTF-16 texts).
 link=$(find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/*' -name 'Quillex Firmware Upgrade.lnk' | head -n1)
 [ -n "$link" ] || fail "no Start menu entry"
 menu=$(dirname "$link")
 demo_link="$menu/Quillex Firmware Upgrade (Demo).lnk"
 [ -f "$demo_link" ] || fail "no Demo entry in the Start menu"
-texts() { strings -el "$1" | tr '\n' '|'; }
+main_texts=$(strings -a "$link"; strings -el "$link")
+demo_texts=$(strings -a "$demo_link"; strings -el "$demo_link")
 target='C:\Program Files\Quillex Upgrade\quillex-upgrade.exe'
-strings -el "$link" | grep -qxF "$target" || fail "the entry does not start $target: $(texts "$link")"
-! strings -el "$link" | grep -qx -- '--demo' || fail "the main entry starts the demo: $(texts "$link")"
-strings -el "$demo_link" | grep -qxF "$target" || fail "the Demo entry does not start $target: $(texts "$demo_link")"
-strings -el "$demo_link" | grep -qx -- '--demo' || fail "the Demo entry does not pass --demo: $(texts "$demo_link")"
+grep -qF "$target" <<<"$main_texts" || fail "the entry does not start $target: $(tr '\n' '|' <<<"$main_texts")"
+! grep -q -- '--demo' <<<"$main_texts" || fail "the main entry starts the demo: $(tr '\n' '|' <<<"$main_texts")"
+grep -qF "$target" <<<"$demo_texts" || fail "the Demo entry does not start $target: $(tr '\n' '|' <<<"$demo_texts")"
+grep -qx -- '--demo' <<<"$demo_texts" || fail "the Demo entry does not pass --demo: $(tr '\n' '|' <<<"$demo_texts")"
 # Where a shortcut starts: its working folder, or the user's profile when it has none.
 start_in() {
   local folder
-  folder=$(strings -el "$1" | grep -x 'C:\\.*' | grep -vxF "$target" | grep -v '\.exe$' | head -n1)
+  folder=$(strings -el "$1" | grep -x 'C:\\.*' | grep -vxF "$target" | grep -v '\.exe$' | sed -n 1p || true)
   echo "${folder:-C:\\users}"
 }
 
