@@ -161,7 +161,9 @@ TEST_F(JobOutcomeTest, ADiagnoseRecordsItsResultsAndItsATarget) {
     EXPECT_EQ(record.snr, c.snr);
     EXPECT_EQ(record.per, c.per);
     EXPECT_EQ(record.pe, c.pe);
-    if (!c.decidedBy.empty()) EXPECT_EQ(record.decidedBy, c.decidedBy);
+    if (!c.decidedBy.empty()) {
+      EXPECT_EQ(record.decidedBy, c.decidedBy);
+    }
     EXPECT_EQ(record.seconds, 0.0);
   }
 }
