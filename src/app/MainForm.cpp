@@ -92,6 +92,7 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
 
   // Cut to the room the status bar has, the whole notice in its tooltip: the window
   // keeps its width.
+  // It takes the room the running tool's line leaves.
   exitNotice_ = new FittedLabel(this);
   exitNotice_->setObjectName(QStringLiteral("ExitNotice"));
   exitNotice_->hide();
