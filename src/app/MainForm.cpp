@@ -181,6 +181,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // returns, which Stop Tool can hasten.
     exitPending_ = true;
     exitNotice_->SetFullText(tr("Exit requested: closing when this command ends (Stop Tool ends a tool)."));
+    // Room for its first words at least, well within the window's width.
+    exitNotice_->setMinimumWidth(exitNotice_->fontMetrics().horizontalAdvance(tr("Exit requested\u2026")));
     exitNotice_->show();
     event->ignore();
     return;

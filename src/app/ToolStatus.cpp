@@ -292,7 +292,7 @@ void FittedLabel::SetFullText(const QString& text) {
   update();
 }
 
-QSize FittedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+QSize FittedLabel::minimumSizeHint() const { return {minimumWidth(), fontMetrics().height()}; }
 
 QSize FittedLabel::sizeHint() const {
   return {std::min(fontMetrics().horizontalAdvance(text()), preferredWidth_), QLabel::sizeHint().height()};
