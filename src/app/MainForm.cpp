@@ -95,6 +95,7 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
 
   // Cut to the room the status bar has, the whole notice in its tooltip: the window
   // keeps its width.
+  // It takes the room the running tool's line leaves.
   exitNotice_ = new FittedLabel(this);
   exitNotice_->setObjectName(QStringLiteral("ExitNotice"));
   exitNotice_->hide();
@@ -187,6 +188,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // returns, which Stop Tool can hasten.
     exitPending_ = true;
     exitNotice_->SetFullText(tr("Exit requested: closing when this command ends (Stop Tool ends a tool)."));
+    // Room for its first words at least, well within the window's width.
+    exitNotice_->setMinimumWidth(exitNotice_->fontMetrics().horizontalAdvance(tr("Exit requested\u2026")));
     exitNotice_->show();
     event->ignore();
     return;

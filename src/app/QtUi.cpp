@@ -44,7 +44,7 @@ QtUi::QtUi(QWidget* owner, QStatusBar* statusBar, QTimer* tick)
   }
   if (statusBar_ == nullptr) return;
   runningText_ = new ToolRunningText(statusBar_);
-  statusBar_->addWidget(runningText_, 1);
+  statusBar_->addWidget(runningText_);
   toolStatus_ = new ToolStatus(statusBar_);
   statusBar_->addPermanentWidget(toolStatus_);
   QObject::connect(toolStatus_, &ToolStatus::StopClicked, toolStatus_, [this] { AskStopTool(); });

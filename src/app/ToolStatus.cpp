@@ -1,6 +1,7 @@
 #include "app/ToolStatus.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -240,8 +241,19 @@ ToolRunningText::ToolRunningText(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ToolRunning"));
   // Opaque, so a new second repaints this alone and not the status bar beneath.
   setAutoFillBackground(true);
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // Its hint changes only with the tool or the slow note, so a new second lays nothing
+  // out; its minimum is nothing, so the window is never widened by it.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   setMinimumHeight(fontMetrics().height());
+}
+
+QSize ToolRunningText::sizeHint() const {
+  if (fullName_.isEmpty()) return {0, minimumHeight()};
+  const QFontMetricsF metrics(font());
+  const QString seconds = slow_ ? QStringLiteral("000 s, taking longer than usual") : QStringLiteral("000 s");
+  return {static_cast<int>(std::ceil(2 * RunningTextMargin + metrics.horizontalAdvance(fullName_) +
+                                     metrics.horizontalAdvance(seconds))),
+          minimumHeight()};
 }
 
 void ToolRunningText::LayOutName() {
@@ -265,7 +277,13 @@ bool TakingLongerThanUsual(std::chrono::milliseconds elapsed, std::span<const st
 
 FittedLabel::FittedLabel(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
+  // Its minimum is nothing, so the window's is never raised by it.
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void FittedLabel::SetPreferredWidth(int width) {
+  preferredWidth_ = width;
+  updateGeometry();
 }
 
 void FittedLabel::SetFullText(const QString& text) {
@@ -274,9 +292,11 @@ void FittedLabel::SetFullText(const QString& text) {
   update();
 }
 
-QSize FittedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+QSize FittedLabel::minimumSizeHint() const { return {minimumWidth(), fontMetrics().height()}; }
 
-QSize FittedLabel::sizeHint() const { return {0, QLabel::sizeHint().height()}; }
+QSize FittedLabel::sizeHint() const {
+  return {std::min(fontMetrics().horizontalAdvance(text()), preferredWidth_), QLabel::sizeHint().height()};
+}
 
 void FittedLabel::paintEvent(QPaintEvent*) {
   if (text().isEmpty()) return;
@@ -293,8 +313,11 @@ void ToolRunningText::Show(const QString& toolName, qint64 seconds, bool slow) {
       slow ? QStringLiteral("%1 s, taking longer than usual").arg(seconds) : QStringLiteral("%1 s").arg(seconds);
   if (name == fullName_ && shownSeconds == seconds_) return;
   const bool sameLength = name == fullName_ && shownSeconds.size() == seconds_.size();
+  const bool newHint = name != fullName_ || slow != slow_;
   fullName_ = name;
   seconds_ = shownSeconds;
+  slow_ = slow;
+  if (newHint) updateGeometry();
   if (sameLength) {
     // Only the seconds are painted anew.
     const int left = static_cast<int>(RunningTextMargin + nameWidth_);
@@ -313,6 +336,8 @@ void ToolRunningText::Clear() {
   shownName_.clear();
   seconds_.clear();
   nameWidth_ = 0;
+  slow_ = false;
+  updateGeometry();
   setToolTip(QString());
   update();
   emit TextChanged(QString());

@@ -80,12 +80,17 @@ class FittedLabel : public QLabel {
  public:
   explicit FittedLabel(QWidget* parent = nullptr);
   void SetFullText(const QString& text);
+  // The most it asks for while there is room; it may always be given less.
+  void SetPreferredWidth(int width);
   QString FullText() const { return text(); }
   QSize minimumSizeHint() const override;
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int preferredWidth_ = 0;
 };
 
 // "Running <tool>… N s", at the status bar's left while a tool runs. Only the seconds are
@@ -102,6 +107,10 @@ class ToolRunningText : public QWidget {
   void Clear();
   // What is shown; empty when no tool runs.
   QString Text() const { return fullName_ + seconds_; }
+  // The whole text's width (the seconds given room for three digits), asked for while
+  // there is room; it is cut to less when there is not.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return {0, minimumHeight()}; }
 
  signals:
   void TextChanged(const QString& text);
@@ -119,6 +128,7 @@ class ToolRunningText : public QWidget {
   QString shownName_;    // the same, or cut to fit
   QString seconds_;      // "N s"
   qreal nameWidth_ = 0;
+  bool slow_ = false;
   CountGlyphs secondsGlyphs_;
 };
 

@@ -60,14 +60,13 @@ std::optional<DiagResultTexts> Diagnose(AppContext& ctx, std::string_view peSett
                                         CommandOutcome* outcome) {
   CommandOutcome ignored;
   CommandOutcome& result = outcome != nullptr ? *outcome : ignored;
+  // Failed until a result is read; each failure after the setting's check has logged the
+  // "Err: " line that decides it.
   result = CommandOutcome();
-  const auto fail = [&](const std::string& box) {
-    ShowError(ctx.ui, box);
-    result.boxText = box;
-  };
   // Checked before anything runs: the setting reaches a command interpreter.
   if (const auto problem = PeSettingProblem(ctx.CurrentIp, ctx.LocalMac, ctx.RemoteMac, peSetting)) {
-    fail(*problem);
+    ShowError(ctx.ui, *problem);
+    result.boxText = *problem;
     return std::nullopt;
   }
 
@@ -75,7 +74,7 @@ std::optional<DiagResultTexts> Diagnose(AppContext& ctx, std::string_view peSett
   Log(logPane, "connect to A target(local):");
   if (!ConnectTarget(ctx, localText, nullptr)) {
     Log(logPane, "Err: can't connect to A target(local)");
-    fail("Err: Can't connect to " + localText);
+    ShowError(ctx.ui, "Err: Can't connect to " + localText);
     return std::nullopt;
   }
   Log(logPane, "ok");
@@ -90,7 +89,7 @@ std::optional<DiagResultTexts> Diagnose(AppContext& ctx, std::string_view peSett
   Log(logPane, "change directory to kernel:");
   if (!platform::CanEnterDirectory(kernel)) {
     Log(logPane, "Err: can't change directory to kernel");
-    fail("Err: Can't change directory to " + PathText(kernel));
+    ShowError(ctx.ui, "Err: Can't change directory to " + PathText(kernel));
     return ClearedDiagResults;
   }
   Log(logPane, "ok");
@@ -106,7 +105,7 @@ std::optional<DiagResultTexts> Diagnose(AppContext& ctx, std::string_view peSett
   const auto line = ReadFirstLine(resultFile, LineTestLineBufferSize);
   if (!line) {
     Log(logPane, "Err: can't open Kernel\\snr.tmp");
-    fail(DiagnoseFailed);
+    ShowError(ctx.ui, DiagnoseFailed);
     return ClearedDiagResults;
   }
   Log(logPane, "ok");
@@ -115,7 +114,7 @@ std::optional<DiagResultTexts> Diagnose(AppContext& ctx, std::string_view peSett
   const LineTestResult parsed = ParseLineTestResult(*line);
   if (parsed.fields == 0) {
     Log(logPane, "Err: can't get SNR ,PER and PE.");
-    fail(DiagnoseFailed);
+    ShowError(ctx.ui, DiagnoseFailed);
     return ClearedDiagResults;
   }
   Log(logPane, "ok");

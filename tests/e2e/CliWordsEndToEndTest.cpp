@@ -79,6 +79,8 @@ class CliWordsTest : public ::testing::Test {
 // lines or its record, and its hint is about the target, not about a refused question.
 TEST_F(CliWordsTest, EachFleetTargetStartsClean) {
   Fault("02:A7:3C:00:00:01", {{"result", {{"get_devinf.bat", "missing"}, {"get_device_type.bat", "missing"}}}});
+  // A release whose version line shows the device type and information known so far.
+  demo.EditNetwork([](json& net) { TargetNamed(net, "02:A7:3C:00:00:01")["version"] = "1.7.1 Mar 30 2006 06:31:26"; });
   EXPECT_EQ(Run({"--json", "download", "--interface", "eth0", "--mac", "02-A7-3C-00-00-00", "--mac",
                  "02-A7-3C-00-00-01", "--mac", "02-A7-3C-00-00-02"}),
             ExitFailed);

@@ -218,11 +218,11 @@ class DownloadWindowTest : public QObject {
              (Row{"window", "Get Version", window.form.Context().Interfaces[0].Description, "192.0.2.2",
                   "02-A7-3C-00-00-00", "", old,
                   "dev=Quillex5 mac=02:A7:3C:00:00:00 hw=Phone 4-20 #1.0 pin=4 lines=1 role=master", "ok"}));
-    QCOMPARE(Row(rows[2].begin() + 2, rows[2].begin() + 12),
+    const std::string devinf = "dev=Quillex5 mac=02:A7:3C:00:00:00 hw=Phone 4-20 #1.0 pin=4 lines=1 role=master";
+    QCOMPARE(Row(rows[2].begin() + 2, rows[2].begin() + 14),
              (Row{"window", "Download", window.form.Context().Interfaces[0].Description, "192.0.2.2",
-                  "02-A7-3C-00-00-00", old, current,
-                  "dev=Quillex5 mac=02:A7:3C:00:00:00 hw=Phone 4-20 #1.0 pin=4 lines=1 role=master", "ok",
-                  "Upgrade complete. Current Version is " + current}));
+                  "02-A7-3C-00-00-00", old, current, devinf, "ok", "Upgrade complete. Current Version is " + current,
+                  devinf, "no"}));
     // The demo folder's Kernel is the simulator's: both records say so.
     const auto demo = std::find(rows[0].begin(), rows[0].end(), "Demo") - rows[0].begin();
     for (const std::size_t row : {1u, 2u}) QCOMPARE(rows[row][static_cast<std::size_t>(demo)], std::string("yes"));

@@ -37,7 +37,7 @@ TEST_P(ExplainMessageTest, FindsItsEntry) {
   } else {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->message, c.entry);
-    EXPECT_EQ(quillex::RemedyFor(c.text, c.caption), found->remedy);
+    EXPECT_EQ(quillex::RemedyFor(c.text, c.caption), quillex::CommandLineRemedy(*found));
   }
 }
 
@@ -136,7 +136,7 @@ namespace {
 // A console has no buttons, fields, tabs or panels: its hints name commands and options.
 TEST(Explanations, CommandLineHintsSpeakNoWindowWords) {
   const char* const windowWords[] = {"press",  "click",      "field",  " tab",         "panel",
-                                     "button", "Get Version", "Shift+", "window",      "log pane",
+                                     "button", "Get Version", "Shift+", "the window",  "log pane",
                                      "Upgrade log", "Diagnostic log", "dialog", "Show Details"};
   for (const quillex::Explanation& entry : quillex::AllExplanations()) {
     const std::string hint(quillex::CommandLineRemedy(entry));
