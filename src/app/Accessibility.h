@@ -18,7 +18,7 @@ class QWidget;
 
 namespace quillex {
 
-// Names the main window's controls, both tabs and the status bar, gives the beyond-spec
+// Names the main window's controls, both tabs and the status bar, gives the status bar's
 // controls their keys, and starts the window's announcements. Called once the window's
 // controls exist; dialogs the window opens later are named as they are first shown.
 void SetUpMainFormAccessibility(QWidget* window);

@@ -237,7 +237,7 @@ class ScreenReaderTest(unittest.TestCase):
             outside = controls(self.frame, skip=find(self.frame, "layered pane"))
             self.assertEqual(duplicates(outside), [], "duplicate names outside the tabs")
 
-        # The controls the issue names, as a reader hears them.
+        # A few controls as a reader hears them.
         page = self.showing_page()
         names = {label_of(node) for node in descendants(page) if showing(node)}
         for expected in ["Target MAC, byte 1 of 6", "Target MAC, byte 6 of 6", "Increase MAC byte 4",
