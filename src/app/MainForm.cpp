@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/ExceptionDisplay.h"
+#include "app/FleetView.h"
 #include "app/LogPaneMenu.h"
 #include "app/ServiceChord.h"
 #include "core/MacFields.h"
@@ -93,6 +94,7 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
   exitNotice_->setObjectName(QStringLiteral("ExitNotice"));
   exitNotice_->hide();
   statusBar()->addPermanentWidget(exitNotice_);
+  InstallFleet(*this);
 
   // The status line of a running tool is refreshed on Timer1's ticks, so the window
   // wakes once a second for both.
@@ -166,6 +168,12 @@ bool TMainForm::RunCommand(const std::function<void()>& command) {
   UpdateCommandButtons();
   if (exitPending_) QTimer::singleShot(0, this, &QWidget::close);
   return true;
+}
+
+void TMainForm::SetFleetRunning(bool running) {
+  commandRunning_ = running;
+  UpdateCommandButtons();
+  if (!running && exitPending_) QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

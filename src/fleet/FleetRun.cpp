@@ -270,7 +270,11 @@ void FleetRun::RunTarget(WorkerUi& ui, const fs::path& copy, std::size_t index) 
   recordCtx.UpgradeMac = mac;
 
   std::optional<std::string> before;
-  if (settings_.queryVersionFirst && QueryVersion(ctx, macText, &ui)) before = ctx.TargetInfo.VersionText;
+  if (settings_.queryVersionFirst && QueryVersion(ctx, macText, &ui)) {
+    before = ctx.TargetInfo.VersionText;
+    const std::lock_guard lock(mutex_);
+    results_[index].versionBefore = *before;  // shown while the Download runs
+  }
   std::unique_ptr<JobRun> job;
   {
     const std::lock_guard lock(mutex_);
