@@ -80,8 +80,9 @@ FleetView::FleetView(TMainForm& main)
   table_->verticalHeader()->hide();
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setWordWrap(false);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  table_->horizontalHeader()->setSectionResizeMode(StepColumn, QHeaderView::Stretch);
+  table_->horizontalHeader()->setStretchLastSection(true);
 
   auto* listButtons = new QVBoxLayout;
   listButtons->addWidget(loadButton);
@@ -107,7 +108,7 @@ FleetView::FleetView(TMainForm& main)
   layout->addLayout(runRow);
   layout->addWidget(table_, 1);
   layout->addWidget(summary_);
-  resize(900, 560);
+  resize(1000, 560);
 
   connect(listEdit_, &QPlainTextEdit::textChanged, this, &FleetView::MarkList);
   connect(loadButton, &QPushButton::clicked, this, &FleetView::LoadList);
@@ -275,7 +276,8 @@ void FleetView::Apply(const FleetEvent& event) {
       table_->item(row, AfterColumn)->setText(Text(result.versionAfter));
       table_->item(row, VerdictColumn)->setText(Text(std::string(VerdictWord(result.verdict))));
       table_->item(row, VerdictColumn)->setToolTip(Text(result.decidedBy));
-      table_->item(row, StepColumn)->setText(Text(result.decidedBy));
+      // A success's closing box repeats the version; a failure's line says why.
+      table_->item(row, StepColumn)->setText(result.verdict == Verdict::Ok ? tr("Done") : Text(result.decidedBy));
       table_->item(row, SecondsColumn)->setText(QString::number(result.seconds, 'f', 1));
       if (result.verdict == Verdict::Ok && bar != nullptr) bar->setValue(100);
       if (event.warning) table_->item(row, VerdictColumn)->setToolTip(Text(*event.warning));
