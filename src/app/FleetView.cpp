@@ -81,7 +81,8 @@ FleetView::FleetView(TMainForm& main)
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setWordWrap(false);
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Fitted to the texts when rows are made and when a target ends, not on every change:
+  // fitting on each progress line would measure every row each time.
   table_->horizontalHeader()->setStretchLastSection(true);
 
   auto* listButtons = new QVBoxLayout;
@@ -220,6 +221,7 @@ void FleetView::Start() {
     bar->setValue(0);
     table_->setCellWidget(i, ProgressColumn, bar);
   }
+  table_->resizeColumnsToContents();
   if (const auto problem = run_->Start()) {
     run_.reset();
     table_->setRowCount(0);
@@ -281,6 +283,7 @@ void FleetView::Apply(const FleetEvent& event) {
       table_->item(row, SecondsColumn)->setText(QString::number(result.seconds, 'f', 1));
       if (result.verdict == Verdict::Ok && bar != nullptr) bar->setValue(100);
       if (event.warning) table_->item(row, VerdictColumn)->setToolTip(Text(*event.warning));
+      table_->resizeColumnsToContents();
       break;
     }
     case FleetEvent::Kind::RunEnded:
