@@ -22,3 +22,6 @@ echo "== Soak: resident memory and open descriptors while the window keeps worki
 # benchmark's own; otherwise on a fake network port.
 if [[ $(id -u) == 0 ]]; then soak_args+=(--system); fi
 QT_QPA_PLATFORM=offscreen "$build/bench_soak" "${soak_args[@]}"
+
+echo "== Parallel fleet: the simulated bench of sixteen targets with sixteen workers and with one, at the simulator's speed (about 4 minutes) =="
+"$build/bench_fleet"

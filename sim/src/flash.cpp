@@ -38,7 +38,7 @@ int ProgramFlash(const std::vector<std::string>& words, const ToolRun& run) {
     if (words[1] != words[4])
         return fail(kFlashBadWords, "the target MAC " + words[1] + " and the probed MAC " + words[4] + " differ");
 
-    const Network network = LoadNetwork(run.kernelDir);
+    const Network network = LoadNetwork(run.NetworkDir());
     const Mac mac = *ParseCommandMac(words[1]);
     const std::string hardware = *HardwareFromConfigWord(words[2]);
     const Target* target = network.Find(mac);
@@ -82,7 +82,7 @@ int ProgramFlash(const std::vector<std::string>& words, const ToolRun& run) {
     }
     Pause(0.5, speed);
 
-    UpdateNetwork(run.kernelDir, [&](Network& latest) {
+    UpdateNetwork(run.NetworkDir(), [&](Network& latest) {
         Target* flashed = latest.Find(mac);
         if (!flashed) throw NetworkError(words[1] + " was removed from the network during the flash");
         flashed->version = params.firmware;

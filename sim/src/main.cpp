@@ -90,5 +90,5 @@ int main(int argc, char** argv) {
             return kExitSetup;
         }
     }
-    return RunTool(name, args, {kernelDir, speed, std::cout, std::cerr});
+    return RunTool(name, args, {kernelDir, speed, std::cout, std::cerr, NetworkDirFor(kernelDir)});
 }

@@ -259,6 +259,13 @@ Network DemoNetwork() {
         {b2, "any", false, "1.7.1 May 29 2006 05:29:06", 6, devinf(b2, "2 lines=1 role=slave"),
          {{a, 22.1, 0.011, "8MBd/6bpb/", "Mask1"}, {b1, 19.8, 0.018, "8MBd/5bpb/", "Mask1"}}, {}},
     };
+    // The bench: targets behind the PC, all on old firmware, for a fleet to upgrade. Not
+    // marked local, so the query reports A (or nothing) as it always has.
+    for (std::uint8_t n = 0; n < kBenchSize; ++n) {
+        const Mac mac{0x02, 0xA7, 0x3C, 0x00, 0x01, n};
+        network.targets.push_back({mac, "any", false, "1.7.1 Mar 30 2006 06:31:26", 5, devinf(mac, "4 lines=1 role=bench"),
+                                   {}, {}});
+    }
     return network;
 }
 

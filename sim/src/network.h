@@ -83,7 +83,9 @@ public:
 Network NetworkFromJson(const nlohmann::json& json);  // throws NetworkError
 nlohmann::json NetworkToJson(const Network& network);
 
-// One A target on old firmware, wired to the PC, with two B targets on its line.
+// One A target on old firmware, wired to the PC, with two B targets on its line; then a
+// bench of kBenchSize more targets wired to the PC, 02:A7:3C:00:01:00 on, on old firmware.
+inline constexpr int kBenchSize = 16;
 Network DemoNetwork();
 
 // The firmware a flash installs when the parameter file names no other, and the

@@ -1,9 +1,12 @@
 #include "tools.h"
 
 #include "network_file.h"
+#include "path_text.h"
 #include "tool_support.h"
 
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <ostream>
 
 namespace quillex::sim {
@@ -134,7 +137,7 @@ int RunQuery(const QueryTool& tool, const Words& words, const ToolRun& run) {
         run.err << tool.name << ": " << wrong << '\n';
         return kExitUsage;
     }
-    const Network network = LoadNetwork(run.kernelDir);
+    const Network network = LoadNetwork(run.NetworkDir());
     Answer answer = tool.answer(network, words);
     Pause(tool.seconds, SpeedOf(run, network));
     if (answer.target) {
@@ -162,6 +165,15 @@ int RunTool(std::string_view name, const std::vector<std::string>& words, const 
         run.err << name << ": " << e.what() << '\n';
         return kExitSetup;
     }
+}
+
+std::filesystem::path NetworkDirFor(const std::filesystem::path& kernelDir) {
+    std::ifstream marker(kernelDir / ".." / kWorkCopyFileName, std::ios::binary);
+    std::string origin;
+    if (!marker || !std::getline(marker, origin)) return kernelDir;
+    while (!origin.empty() && (origin.back() == '\r' || origin.back() == '\n')) origin.pop_back();
+    if (origin.empty()) return kernelDir;
+    return PathFromText(origin) / "Kernel";
 }
 
 }  // namespace quillex::sim

@@ -24,11 +24,24 @@ inline constexpr int kFlashImageFailed = -104;
 inline constexpr int kFlashProgramFailed = -105;
 
 struct ToolRun {
-    std::filesystem::path kernelDir;     // the network file and the result files live here
+    std::filesystem::path kernelDir;     // the result files live here, and the network file
     std::optional<double> speedOverride;  // replaces the network file's speed when set
     std::ostream& out;                   // progress, as the tool's console shows it
     std::ostream& err;                   // what went wrong
+    // Where the network file is when it is not in kernelDir: the Kernel folder a work
+    // copy was made from, so every copy's tools answer from one network.
+    std::filesystem::path networkDir = {};
+
+    const std::filesystem::path& NetworkDir() const { return networkDir.empty() ? kernelDir : networkDir; }
 };
+
+// The name of the file a work copy of a utility folder holds beside its Kernel folder:
+// one line, the folder the copy was made from.
+inline constexpr const char* kWorkCopyFileName = ".work-copy";
+
+// The Kernel folder whose network the tools in `kernelDir` answer from: the original's
+// when `kernelDir` is the Kernel folder of a work copy, else `kernelDir` itself.
+std::filesystem::path NetworkDirFor(const std::filesystem::path& kernelDir);
 
 // Runs the tool called `name` (one of kToolNames) with its argument words.
 int RunTool(std::string_view name, const std::vector<std::string>& words, const ToolRun& run);

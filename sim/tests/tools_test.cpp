@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -316,6 +318,54 @@ TEST_F(DemoFolder, TwoFlashesAtOnceBothLand) {
     EXPECT_EQ(VersionOf(kB1), "TQ5481 1.7.6 Feb  1 2007 10:00:00\n");
 }
 
+// A work copy of the folder, as a parallel fleet makes one: Kernel's files, Tool, and
+// the file naming the folder it was copied from.
+fs::path MakeWorkCopy(const fs::path& root, int n) {
+    const fs::path copy = root / "Reports" / ".fleet" / "run" / std::to_string(n);
+    fs::create_directories(copy / "Kernel");
+    for (const auto& entry : fs::directory_iterator(root / "Kernel"))
+        fs::copy(entry.path(), copy / "Kernel" / entry.path().filename(), fs::copy_options::copy_symlinks);
+    fs::copy(root / "Tool", copy / "Tool");
+    WriteFile(copy / ".work-copy", root.string() + "\n");
+    return copy;
+}
+
+TEST_F(DemoFolder, BenchFlashedFromSixteenWorkCopiesAtOnceLandsInTheSharedNetwork) {
+    std::vector<fs::path> copies;
+    std::vector<std::unique_ptr<Child>> flashes;
+    for (int n = 0; n < 16; ++n) {
+        char mac[32];
+        std::snprintf(mac, sizeof mac, "02-A7-3C-00-01-%02X", n);
+        copies.push_back(MakeWorkCopy(root_, n));
+        const fs::path kernel = copies.back() / "Kernel";
+        const std::string args = kIp + " " + mac + " Phone_4-20_1.0 ..\\Tool\\prm_Quillex5.inf " + mac;
+        flashes.push_back(std::make_unique<Child>(kernel, (kernel / "program_flash.bat").string(), Split(args), "200"));
+    }
+    for (auto& flash : flashes) {
+        const Finished done = flash->Wait();
+        EXPECT_EQ(done.code, 0) << done.err;
+    }
+    const json network = Network();
+    ASSERT_EQ(network["targets"].size(), 19u);
+    for (std::size_t i = 3; i < 19; ++i) EXPECT_EQ(network["targets"][i]["version"], "TQ5481 1.7.5 Jan  9 2007 11:58:56") << i;
+    EXPECT_EQ(network["targets"][0]["version"], "1.7.1 Mar 30 2006 06:31:26");
+
+    // A query in a copy answers from the shared network and leaves its result in the copy.
+    const Finished query = RunProgram(copies[0] / "Kernel", "version.bat", {kIp, "02-A7-3C-00-01-0F"});
+    EXPECT_EQ(query.code, 0) << query.err;
+    EXPECT_EQ(ReadFile(copies[0] / "Kernel" / "verinfo.txt"), kNew);
+    EXPECT_FALSE(fs::exists(kernel_ / "verinfo.txt"));
+}
+
+TEST_F(DemoFolder, ReadersNeverWaitForTheNetworkLock) {
+    // A writer holding the lock does not keep a query from answering.
+    const int lock = ::open((kernel_ / ".network.lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    EXPECT_EQ(VersionOf(kA), kOld);
+    ::close(lock);
+}
+
 // ---------------------------------------------------------------------------------------
 // Where the network comes from, and what a broken one gives.
 
@@ -368,7 +418,7 @@ TEST_F(DemoFolder, DemoFolderHoldsToolLinksNetworkAndSampleParameters) {
     for (const char* tool : {"read.exe", "version.bat", "get_device_type.bat", "get_devinf.bat", "query_address.bat",
                              "get_stations.bat", "per_test.bat", "program_flash.bat"})
         EXPECT_TRUE(fs::is_symlink(kernel_ / tool)) << tool;
-    EXPECT_EQ(Network()["targets"].size(), 3u);
+    EXPECT_EQ(Network()["targets"].size(), 3u + 16u);  // A, its two B targets, the bench
     const auto params = ReadFile(root_ / "Tool" / "prm_Quillex5.inf");
     ASSERT_TRUE(params);
     EXPECT_NE(params->find("model=Quillex5\n"), std::string::npos);

@@ -15,6 +15,7 @@
 
 #include "app/Accessibility.h"
 #include "app/ExceptionDisplay.h"
+#include "app/FleetView.h"
 #include "app/LogPaneMenu.h"
 #include "app/ServiceChord.h"
 #include "app/StartFolder.h"
@@ -100,6 +101,7 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
   exitNotice_->setObjectName(QStringLiteral("ExitNotice"));
   exitNotice_->hide();
   statusBar()->addPermanentWidget(exitNotice_, 1);
+  InstallFleet(*this);
 
   // The status line of a running tool is refreshed on Timer1's ticks, so the window
   // wakes once a second for both.
@@ -180,6 +182,12 @@ bool TMainForm::RunCommand(const std::function<void()>& command) {
   UpdateCommandButtons();
   if (exitPending_) QTimer::singleShot(0, this, &QWidget::close);
   return true;
+}
+
+void TMainForm::SetFleetRunning(bool running) {
+  commandRunning_ = running;
+  UpdateCommandButtons();
+  if (!running && exitPending_) QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -60,6 +60,8 @@ class TMainForm : public QMainWindow {
   // exception that escapes the command is shown by the exception display. Refuses
   // (returns false) when a command already runs.
   bool RunCommand(const std::function<void()>& command);
+  // A fleet run counts as a command while it runs: buttons off, Exit waits for its end.
+  void SetFleetRunning(bool running);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -18,6 +18,7 @@
 #include "cli/CliFolder.h"
 #include "cli/CliWords.h"
 #include "cli/ConsoleUi.h"
+#include "cli/FleetCli.h"
 #include "cli/MacList.h"
 #include "core/AppContext.h"
 #include "core/BuildInfo.h"
@@ -57,6 +58,7 @@ struct Options {
   bool stopOnFailure = false;
   std::string remoteText;
   std::string pe = "255";
+  FleetOptions fleet;
 };
 
 // A mistake in the command line: said on standard error, with the way to the help.
@@ -223,6 +225,10 @@ int RunDownload(Session& session, const std::vector<Mac>& targets, const Options
   if (const auto* status = std::get_if<ExitStatus>(&ready)) return *status;
   const int row = std::get<int>(ready);
   AppContext& ctx = session.ctx();
+  if (options.fleet.Asked() != 1) {
+    return RunParallelDownload(console, ctx, {targets, options.fleet.Asked(), session.InterfaceText(row), row,
+                                              options.yes, options.stopOnFailure});
+  }
   JobLog jobs(FrontEnd::CommandLine);
 
   std::vector<FleetRow> rows;
@@ -463,6 +469,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   macs->excludes(macsFile);
   download->add_flag("--yes", options.yes, "Answer Yes when a target's hardware configuration does not match");
   download->add_flag("--stop-on-failure", options.stopOnFailure, "Upgrade no further target after a failure");
+  AddFleetOptions(download, options.fleet);
   CLI::App* queryMac = app.add_subcommand("query-mac", "query: the MAC of the target wired to the interface");
   addInterface(queryMac);
   CLI::App* stations = app.add_subcommand("stations", "The A target's MAC and the remote stations it sees");

@@ -56,6 +56,10 @@ class ConsoleUi : public Ui, public LogPane {
   void SetDemo(bool demo) { demo_ = demo; }
 
   bool json() const { return json_; }
+  bool answerYes() const { return answerYes_; }
+  // The streams it writes to, for output that is passed on whole (a fleet's prefixed lines).
+  std::ostream& out() { return out_; }
+  std::ostream& err() { return err_; }
   // An error box has been shown since the last SetJob.
   bool errorShown() const { return errorShown_; }
   // The candidates the last remote-target choice offered (none was taken).

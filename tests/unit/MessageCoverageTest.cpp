@@ -363,6 +363,12 @@ const std::set<std::pair<std::string, std::string>> OpaqueSites{
     // A log that cannot be saved: the box names the file and the reason.
     {"src/app/LogPaneMenu.cpp",
      "QObject :: tr ( \"Can't save the log to %1: %2\" ) . arg ( QDir :: toNativeSeparators ( path ) , * error )"},
+    // The Fleet view's own boxes say what to do in their text; its Stop question is ours.
+    {"src/app/FleetView.cpp", "text"},
+    {"src/app/FleetView.cpp",
+     "tr ( \"Stop every tool the fleet runs now? No further target is started.\n\n\" ) + Text ( question . text )"},
+    // A fleet's boxes and questions are the Download's, passed on; the commands are scanned.
+    {"src/cli/FleetCli.cpp", "event . text"},
 };
 
 class MessageCoverage : public ::testing::Test {

@@ -1,0 +1,78 @@
+// The Fleet view: many targets upgraded at once from the Upgrade tab's interface. A list
+// of MACs (typed, pasted, scanned, loaded or taken from the Upgrade tab), a worker
+// count, and the run's answer to a hardware mismatch; then a row per target with its
+// versions, the flash's progress, the current step, the verdict and the seconds.
+//
+// The run is a FleetRun (src/fleet): its workers run the unchanged Download in work
+// copies of the folder, on threads of their own; their events are applied here on the
+// window's thread. While it runs the main window's commands are off and its status bar
+// shows the fleet's progress; the view may be closed and opened again meanwhile.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "fleet/FleetList.h"
+#include "fleet/FleetRun.h"
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace quillex {
+
+class TMainForm;
+
+class FleetView : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum Column { TargetColumn, BeforeColumn, ProgressColumn, StepColumn, AfterColumn, VerdictColumn, SecondsColumn };
+
+  explicit FleetView(TMainForm& main);
+  ~FleetView() override;
+
+  bool Running() const { return running_; }
+  // The run last started (null before the first); its results stay after it ended.
+  const FleetRun* Run() const { return run_.get(); }
+  // "5 of 16 done: 4 ok, 1 failed; 4 running"
+  QString SummaryText() const;
+
+ signals:
+  void SummaryChanged(const QString& text);
+  void RunEnded();
+
+ private:
+  void MarkList();
+  void LoadList();
+  void AddUpgradeTabMac();
+  void Start();
+  void Stop();
+  void Apply(const FleetEvent& event);
+  void UpdateSummary();
+  void UpdateButtons();
+  void ShowError(const QString& text);
+
+  TMainForm& main_;
+  QPlainTextEdit* listEdit_;
+  QLabel* listProblems_;
+  QSpinBox* workers_;
+  QCheckBox* goOn_;
+  QPushButton* startButton_;
+  QPushButton* stopButton_;
+  QTableWidget* table_;
+  QLabel* summary_;
+  std::unique_ptr<FleetRun> run_;
+  std::vector<FleetListLine> lines_;
+  bool running_ = false;
+};
+
+// Puts the "Fleet…" button and the fleet's progress into the main window's status bar;
+// the view is made on the first click.
+void InstallFleet(TMainForm& main);
+
+}  // namespace quillex

@@ -1,0 +1,151 @@
+// A fleet Download with several workers: the unchanged Download command run for many
+// targets side by side, each worker on a thread of its own, in a work copy of its own
+// (see WorkCopy.h), with its own AppContext, so every target starts clean. Both front
+// ends use it: they pass the targets and the run's settings, read the events, and may
+// ask it to stop. Job records go to the main folder's Reports, one per target.
+//
+// A worker's Ui answers for the person: the hardware question with the answer given
+// for the whole run before it started (and says so in the target's log), boxes become
+// events, and Stop ends the tools that run. The whole run holds the main folder's lock.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/CommandOutcome.h"
+#include "core/Mac.h"
+#include "core/Ports.h"
+#include "jobs/JobRecord.h"
+
+namespace quillex {
+
+class FolderLock;
+
+// How many workers a run may have at most; asking for none means one per target up to it.
+inline constexpr int FleetWorkerCap = 32;
+
+// The number of workers a run of `targets` targets gets when `asked` were asked for (0
+// or less: one per target); never more than the targets or the cap.
+int FleetWorkers(int asked, std::size_t targets);
+
+struct FleetSettings {
+  std::filesystem::path appDir;  // the main folder
+  std::string currentIp;         // the interface's address, passed to every tool
+  std::string interfaceName;     // as the interface list shows it, for the records
+  FrontEnd frontEnd = FrontEnd::Window;
+  int workers = 1;
+  // The answer to every hardware mismatch of the run, chosen before it starts.
+  bool goOnAfterMismatch = false;
+  // Ask each target's version before its Download, for the record and the summary.
+  bool queryVersionFirst = true;
+};
+
+enum class FleetState { Waiting, Running, Done, NotRun };
+
+// One target's row: what the front ends show and the summary lists.
+struct FleetTargetResult {
+  Mac mac;
+  FleetState state = FleetState::Waiting;
+  Verdict verdict = Verdict::Failed;
+  std::string versionBefore;
+  std::string versionAfter;
+  std::string decidedBy;
+  std::string step;  // the tool running now, or the last one
+  double seconds = 0;
+  std::vector<ToolRunRecord> toolRuns;  // every tool the target's worker ran for it
+  JobRecord record;                     // as written (Done only)
+};
+
+struct FleetEvent {
+  enum class Kind {
+    Started,   // the target's worker took it
+    Line,      // a log line (text)
+    Box,       // a box the command showed: caption, text, icon
+    Question,  // the hardware question: caption, text, and the run's answer (yes)
+    Tool,      // a tool started (text: its name)
+    Progress,  // the running tool's latest output line (text) and its percentage
+    Output,    // what the running tool wrote (text: the bytes)
+    Finished,  // the target is done (or will not run: NotRun)
+    RunEnded,  // every worker is done and the copies are gone; target is 0
+  };
+  Kind kind = Kind::Line;
+  std::size_t target = 0;  // index into the run's targets
+  std::string text;
+  std::string caption;
+  BoxIcon icon = BoxIcon::None;
+  std::optional<int> percent;
+  bool yes = false;
+  std::optional<std::string> warning;  // Finished: the record could not be written
+};
+
+class FleetRun {
+ public:
+  // Called on the workers' threads, one event at a time.
+  using EventHandler = std::function<void(const FleetEvent&)>;
+
+  FleetRun(FleetSettings settings, std::vector<Mac> targets, EventHandler onEvent);
+  // Stops what still runs and waits for it.
+  ~FleetRun();
+  FleetRun(const FleetRun&) = delete;
+  FleetRun& operator=(const FleetRun&) = delete;
+
+  // Takes the main folder's lock, removes what dead runs left, and starts the workers.
+  // nullopt when started; otherwise why not (another program has the folder, or no
+  // work copy could be made), and nothing ran.
+  std::optional<std::string> Start();
+
+  // Ends every running tool (each target then fails through its own path) and starts
+  // no further target. Any thread.
+  void Stop();
+  bool StopRequested() const;
+  // Starts no further target; those that run finish as usual. Any thread.
+  void StopStarting();
+
+  // Blocks until the run has ended (copies removed, lock let go).
+  void Wait();
+  bool Ended() const;
+
+  // A snapshot of every target's row.
+  std::vector<FleetTargetResult> Results() const;
+  const std::vector<Mac>& Targets() const { return targets_; }
+  int Workers() const { return workers_; }
+  // Where this run's copies are (gone once the run ended).
+  const std::filesystem::path& CopiesFolder() const { return runFolder_; }
+
+ private:
+  class WorkerUi;
+  void Work(int worker);
+  void RunTarget(WorkerUi& ui, const std::filesystem::path& copy, std::size_t index);
+  void Emit(FleetEvent event);
+  void Finish();
+
+  FleetSettings settings_;
+  std::vector<Mac> targets_;
+  EventHandler onEvent_;
+  int workers_ = 1;
+  std::filesystem::path runFolder_;
+  std::unique_ptr<FolderLock> lock_;
+
+  mutable std::mutex mutex_;  // everything below, and the job log
+  std::condition_variable changed_;
+  std::vector<FleetTargetResult> results_;
+  std::size_t next_ = 0;
+  int running_ = 0;
+  bool stop_ = false;
+  bool noMore_ = false;
+  bool ended_ = false;
+  std::vector<WorkerUi*> active_;
+  std::vector<std::thread> threads_;
+  std::mutex eventMutex_;  // one event at a time
+  std::unique_ptr<class JobLog> jobs_;
+};
+
+}  // namespace quillex

@@ -1,0 +1,104 @@
+#include "fleet/WorkCopy.h"
+
+#include <array>
+#include <fstream>
+#include <system_error>
+
+#include "core/BuildInfo.h"
+#include "core/PathText.h"
+#include "jobs/FolderLock.h"
+
+namespace quillex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the tools leave in Kernel: a copy starts without any, as a stale one must never
+// be read for the copy's target.
+constexpr std::array<std::string_view, 6> ResultFileNames = {
+    "verinfo.txt", "get_device_type.tmp", "get_devinf.tmp", "snr.tmp", "query_address.tmp", "get_stations.tmp",
+};
+
+bool LeftOut(const fs::path& name) {
+  const std::string text = PathText(name);
+  if (text == FolderLock::FileName) return true;
+  for (const std::string_view result : ResultFileNames) {
+    if (text == result) return true;
+  }
+  return false;
+}
+
+// Copies one entry of a folder; a link stays a link to the absolute place it named, so
+// that a link made relative to the original still finds its target from the copy.
+void CopyEntry(const fs::directory_entry& entry, const fs::path& to, std::error_code& error) {
+  if (entry.is_symlink(error)) {
+    fs::path target = fs::read_symlink(entry.path(), error);
+    if (error) return;
+    if (target.is_relative()) target = entry.path().parent_path() / target;
+    fs::create_symlink(target.lexically_normal(), to, error);
+    return;
+  }
+  if (entry.is_directory(error)) {
+    fs::create_directory(to, error);
+    if (error) return;
+    for (const auto& inner : fs::directory_iterator(entry.path(), error)) {
+      CopyEntry(inner, to / inner.path().filename(), error);
+      if (error) return;
+    }
+    return;
+  }
+  fs::copy_file(entry.path(), to, fs::copy_options::overwrite_existing, error);
+}
+
+std::string Failed(const std::string& what, const fs::path& path, const std::error_code& error) {
+  return "Can't " + what + " " + PathText(path) + ": " + error.message();
+}
+
+}  // namespace
+
+fs::path FleetCopiesFolder(const fs::path& appDir) { return appDir / "Reports" / ".fleet"; }
+
+std::optional<std::string> MakeWorkCopy(const fs::path& appDir, const fs::path& copyDir) {
+  std::error_code error;
+  const fs::path kernel = appDir / "Kernel";
+  fs::create_directories(copyDir / "Kernel", error);
+  if (error) return Failed("create", copyDir / "Kernel", error);
+  fs::create_directories(copyDir / "Tool", error);
+  if (error) return Failed("create", copyDir / "Tool", error);
+
+  for (const auto& entry : fs::directory_iterator(kernel, error)) {
+    if (LeftOut(entry.path().filename())) continue;
+    CopyEntry(entry, copyDir / "Kernel" / entry.path().filename(), error);
+    if (error) return Failed("copy", entry.path(), error);
+  }
+  if (error) return Failed("read", kernel, error);
+
+  const std::string model = "prm_" + std::string(ParamModelWord);
+  const fs::path stored = appDir / "Tool" / (model + ".dat");
+  const fs::path plain = appDir / "Tool" / (model + ".inf");
+  // Without a stored file the copy's Download makes one from the plain file, as the
+  // main folder's would; the copy's is gone afterwards, the main folder keeps its own.
+  const fs::path& parameters = fs::exists(stored, error) ? stored : plain;
+  if (fs::exists(parameters, error)) {
+    fs::copy_file(parameters, copyDir / "Tool" / parameters.filename(), fs::copy_options::overwrite_existing, error);
+    if (error) return Failed("copy", parameters, error);
+  }
+
+  const fs::path origin = copyDir / WorkCopyFileName;
+  std::ofstream out(origin, std::ios::binary | std::ios::trunc);
+  out << PathText(fs::absolute(appDir, error).lexically_normal()) << '\n';
+  out.close();
+  if (!out) return "Can't create " + PathText(origin);
+  return std::nullopt;
+}
+
+bool RemoveCopies(const fs::path& folder) {
+  std::error_code error;
+  fs::remove_all(folder, error);
+  return !fs::exists(folder, error);
+}
+
+bool RemoveLeftoverCopies(const fs::path& appDir) { return RemoveCopies(FleetCopiesFolder(appDir)); }
+
+}  // namespace quillex

@@ -1,0 +1,138 @@
+// quillex-cli's parallel fleet against the simulated network: prefixed lines that never
+// mix, one record per target, the summary as the serial fleet prints it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoFolder.h"
+#include "cli/Cli.h"
+#include "core/PathText.h"
+#include "fleet/WorkCopy.h"
+#include "support/CsvReader.h"
+#include "support/FakeNetworkPort.h"
+#include "support/TestSupport.h"
+
+namespace quillex::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::DemoFolder;
+
+const std::string New = "TQ5481 1.7.5 Jan  9 2007 11:58:56";
+const std::vector<std::string> Macs = {"02-A7-3C-00-00-00", "02-A7-3C-00-00-01", "02-A7-3C-00-00-02",
+                                       "02-A7-3C-00-01-00"};
+
+class CliFleetTest : public ::testing::Test {
+ protected:
+  CliFleetTest() {
+    network.AddDevice("eth0", "Bench adapter");
+    network.SetAdapter("eth0", false, "192.0.2.2");
+    std::string list;
+    for (const std::string& mac : Macs) list += mac + "\n";
+    test::WriteFile(demo.path() / "list.txt", list);
+    // B1's flash fails.
+    demo.EditNetwork([](json& net) { net["targets"][1]["faults"] = {{"exit", {{"program_flash.bat", -105}}}}; });
+  }
+
+  int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"quillex-cli", "--folder", PathText(demo.path())});
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::ostringstream outStream, errStream;
+    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), outStream, errStream, network);
+    out = outStream.str();
+    err = errStream.str();
+    return status;
+  }
+
+  // Target MAC -> verdict, decided by.
+  std::map<std::string, std::pair<std::string, std::string>> Records() const {
+    std::map<std::string, std::pair<std::string, std::string>> byMac;
+    const auto csv = test::ReadCsv(test::ReadFile(demo.path() / "Reports" / "jobs.csv"));
+    for (std::size_t i = 1; i < csv.size(); ++i) {
+      EXPECT_EQ(csv[i][2], "command line");
+      EXPECT_EQ(csv[i][4], "Bench adapter");
+      byMac[csv[i][6]] = {csv[i][10], csv[i][11]};
+    }
+    EXPECT_EQ(byMac.size(), csv.size() - 1) << "a target has two records";
+    return byMac;
+  }
+
+  DemoFolder demo;
+  test::FakeNetworkPort network;
+  std::string out;
+  std::string err;
+};
+
+TEST_F(CliFleetTest, ParallelLinesCarryTheirTargetAndTheSummaryKeepsTheListsOrder) {
+  EXPECT_EQ(Run({"download", "--interface", "eth0", "--macs", PathText(demo.path() / "list.txt"), "--parallel", "4"}),
+            ExitFailed)
+      << err;
+
+  const std::string done = "Upgrade complete. Current Version is " + New;
+  EXPECT_EQ(Records(), (std::map<std::string, std::pair<std::string, std::string>>{
+                           {Macs[0], {"ok", done}},
+                           {Macs[1], {"failed", "Err: flash programming failed."}},
+                           {Macs[2], {"ok", done}},
+                           {Macs[3], {"ok", done}},
+                       }));
+  const std::size_t summary = out.rfind("\nTarget ");
+  ASSERT_NE(summary, std::string::npos) << out;
+  // Every line before the summary is one target's, whole.
+  std::istringstream lines(out.substr(0, summary));
+  for (std::string line; std::getline(lines, line);) {
+    const bool owned = std::any_of(Macs.begin(), Macs.end(), [&](const std::string& mac) {
+      return line.starts_with(mac + "  ");
+    });
+    EXPECT_TRUE(owned) << line;
+  }
+  EXPECT_NE(out.find(Macs[1] + "  Err: flash programming failed.\n" + Macs[1] + "  Err: upgrade fail.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(err.find(Macs[1] + "  Fail: Upgrade Fail\n"), std::string::npos) << err;
+  EXPECT_NE(err.find(Macs[3] + "  Programming 100%\n"), std::string::npos) << err;
+
+  std::istringstream table(out.substr(summary + 1));
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(table, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 5u) << out;
+  for (std::size_t i = 0; i < Macs.size(); ++i) EXPECT_TRUE(rows[i + 1].starts_with(Macs[i])) << rows[i + 1];
+  EXPECT_NE(rows[2].find("failed"), std::string::npos);
+  EXPECT_FALSE(fs::exists(FleetCopiesFolder(demo.path())));
+}
+
+TEST_F(CliFleetTest, JsonRecordsNameTheirTargetWithOneWorkerPerTarget) {
+  EXPECT_EQ(Run({"--json", "download", "--interface", "1", "--macs", PathText(demo.path() / "list.txt"), "--parallel"}),
+            ExitFailed)
+      << err;
+  std::set<std::string> results;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const json record = json::parse(line);
+    EXPECT_EQ(record["command"], "download");
+    if (record["type"] == "log") {
+      EXPECT_TRUE(record.contains("target")) << line;
+    }
+    if (record["type"] == "result")
+      results.insert(record["target"].get<std::string>() + " " + record["verdict"].get<std::string>());
+  }
+  EXPECT_EQ(results, (std::set<std::string>{Macs[0] + " ok", Macs[1] + " failed", Macs[2] + " ok", Macs[3] + " ok"}));
+}
+
+TEST_F(CliFleetTest, ABadWorkerCountIsAUsageError) {
+  for (const char* bad : {"many", "-2"}) {
+    EXPECT_EQ(Run({"download", "--interface", "1", "--mac", Macs[0], "--parallel", bad}), ExitUsage) << bad;
+    EXPECT_NE(err.find("--parallel"), std::string::npos) << err;
+  }
+}
+
+}  // namespace
+}  // namespace quillex::cli
