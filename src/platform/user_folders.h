@@ -37,20 +37,4 @@ std::optional<std::filesystem::path> EarlierInstallFolder();
 // neither holds, when `dir` cannot be examined, and on Windows.
 std::optional<std::string> UntrustedFolderReason(const std::filesystem::path& dir);
 
-// An exclusive lock held through the file `lockFile` (made when missing), released when
-// the object goes; it waits for a lock another program holds. It guards a making step
-// between programs and between threads alike.
-class FileLock {
- public:
-  static Result<FileLock> Acquire(const std::filesystem::path& lockFile);
-  FileLock(FileLock&& other) noexcept;
-  FileLock& operator=(FileLock&&) = delete;
-  FileLock(const FileLock&) = delete;
-  ~FileLock();
-
- private:
-  explicit FileLock(std::intptr_t handle) : handle_(handle) {}
-  std::intptr_t handle_;
-};
-
 }  // namespace quillex::platform

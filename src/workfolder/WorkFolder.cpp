@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
 #include "core/DemoMark.h"
 #include "core/PathText.h"
+#include "platform/file_lock.h"
 #include "platform/user_folders.h"
 
 namespace quillex {
@@ -46,22 +48,27 @@ void CopyTree(const fs::path& from, const fs::path& to) {
   }
 }
 
-// Holds the lock for one making step; its folder is made first.
+// Holds the lock for one making step; its folder is made first. Another program making
+// the same folders holds it for a second or two at most.
 class MakingLock {
  public:
   explicit MakingLock(const fs::path& lockFile) : lock_(Acquire(lockFile)) {}
 
  private:
-  static platform::FileLock Acquire(const fs::path& lockFile) {
+  static std::unique_ptr<platform::FileLock> Acquire(const fs::path& lockFile) {
     fs::create_directories(lockFile.parent_path());
-    auto lock = platform::FileLock::Acquire(lockFile);
+    auto lock = platform::FileLock::Take(lockFile, std::chrono::minutes(1));
     if (!lock.ok()) {
       throw fs::filesystem_error("can't lock: " + lock.failure().detail, lockFile,
                                  std::make_error_code(std::errc::io_error));
     }
+    if (!lock.value()) {
+      throw fs::filesystem_error("another program has held its lock for a minute", lockFile,
+                                 std::make_error_code(std::errc::device_or_resource_busy));
+    }
     return std::move(lock.value());
   }
-  platform::FileLock lock_;
+  std::unique_ptr<platform::FileLock> lock_;
 };
 
 // A name beside `folder` that no other copy in progress uses.

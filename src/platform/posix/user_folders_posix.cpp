@@ -66,27 +66,4 @@ std::optional<std::string> UntrustedFolderReason(const fs::path& dir) {
   return std::nullopt;
 }
 
-Result<FileLock> FileLock::Acquire(const fs::path& lockFile) {
-  const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    const int code = errno;
-    return PlatformFailure{code == EACCES || code == EPERM ? FailureKind::PermissionDenied : FailureKind::SystemError,
-                           std::strerror(code)};
-  }
-  // flock belongs to the open file, so two threads of one program exclude each other too.
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    const int code = errno;
-    ::close(fd);
-    return PlatformFailure{FailureKind::SystemError, std::strerror(code)};
-  }
-  return FileLock(fd);
-}
-
-FileLock::FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-
-FileLock::~FileLock() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
-}
-
 }  // namespace quillex::platform

@@ -62,27 +62,4 @@ std::optional<fs::path> EarlierInstallFolder() {
 
 std::optional<std::string> UntrustedFolderReason(const fs::path&) { return std::nullopt; }
 
-Result<FileLock> FileLock::Acquire(const fs::path& lockFile) {
-  const HANDLE file = ::CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD code = ::GetLastError();
-    return PlatformFailure{code == ERROR_ACCESS_DENIED ? FailureKind::PermissionDenied : FailureKind::SystemError,
-                           win32::SystemErrorText(code)};
-  }
-  OVERLAPPED whole{};
-  if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    const DWORD code = ::GetLastError();
-    ::CloseHandle(file);
-    return PlatformFailure{FailureKind::SystemError, win32::SystemErrorText(code)};
-  }
-  return FileLock(reinterpret_cast<std::intptr_t>(file));
-}
-
-FileLock::FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-
-FileLock::~FileLock() {
-  if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));  // closing releases the lock
-}
-
 }  // namespace quillex::platform
