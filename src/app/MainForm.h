@@ -78,8 +78,8 @@ class TMainForm : public QMainWindow {
   static void ShowMac(const std::array<QLineEdit*, 6>& fields, const Mac& mac);
   // The Upgrade tab's interface as the list shows it, for the job record.
   std::string UpgradeInterfaceText() const;
-  // A job record that could not be written: said once, in a warning box.
-  void ShowJobWarning(const std::optional<std::string>& warning);
+  // A job record not yet in jobs.csv: said once, as a note in the status bar.
+  void ShowJobWarning(const std::optional<std::string>& note);
 
   // The texts of a tab's MAC fields in reading order.
   std::array<std::string, 6> UpgradeFieldTexts() const;

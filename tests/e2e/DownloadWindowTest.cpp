@@ -20,6 +20,7 @@
 #include "app/StartFolder.h"
 #include "app/ToolOutputView.h"
 #include "app/ToolStatus.h"
+#include "jobs/FolderLock.h"
 #include "gui/ModalWatcher.h"
 #include "gui/StartedWindow.h"
 #include "ui_MainForm.h"
@@ -211,17 +212,53 @@ class DownloadWindowTest : public QObject {
                   "Upgrade complete. Current Version is " + current}));
   }
 
-  void unwritableReportsFolderIsSaidOnce() {
+  // A record that jobs.csv cannot take is kept aside and said in the status bar, once per
+  // record, never in a box after the command's own; the next record that gets in brings it.
+  void aRecordKeptAsideIsANoteNotABox() {
     DemoWindow window;
+    const fs::path home = window.demo.path() / "home";
+    fs::create_directories(home);
+    quillex::test::SetUserFolder(home);
     quillex::test::WriteFile(window.demo.path() / "Reports", "not a folder");
     window.ClickGetVersion();
+    const QString note = window.form.statusBar()->currentMessage();
+    window.Grab(&window.form, QStringLiteral(".note.png"));
     window.ClickGetVersion();
 
     const QStringList boxes = window.Boxes();
-    QCOMPARE(boxes.size(), 3);
-    QVERIFY2(boxes[0].startsWith(QStringLiteral("Success: Current Version is ")), qPrintable(boxes[0]));
-    QVERIFY2(boxes[1].startsWith(QStringLiteral("Warning: Can't write the job record to ")), qPrintable(boxes[1]));
-    QVERIFY2(boxes[2].startsWith(QStringLiteral("Success: Current Version is ")), qPrintable(boxes[2]));
+    QCOMPARE(boxes.size(), 2);
+    QVERIFY2(boxes[1].startsWith(QStringLiteral("Success: Current Version is ")), qPrintable(boxes[1]));
+    QVERIFY2(note.startsWith(QStringLiteral("The job record of this Get Version is not in ")), qPrintable(note));
+    QVERIFY2(note.contains(QStringLiteral("quillex-jobs-")), qPrintable(note));
+
+    fs::remove(window.demo.path() / "Reports");
+    window.ClickGetVersion();
+    QCOMPARE(window.form.statusBar()->currentMessage(), QString());
+    QCOMPARE(quillex::test::ReadCsv(quillex::test::ReadFile(window.demo.path() / "Reports" / "jobs.csv")).size(),
+             std::size_t{4});
+  }
+
+  // Another program holds the folder: the button does what it does while a command runs
+  // (nothing), and a box names the other program. Once it has let go, the command runs.
+  void aSecondProgramInTheFolderIsToldAndRunsNothing() {
+    DemoWindow window;
+    std::string heldBy;
+    auto other = quillex::FolderLock::TryTake(window.demo.path(), heldBy);
+    QVERIFY(other && other->held());
+    window.ClickDownload();
+    QCOMPARE(window.Boxes().size(), 1);
+    QVERIFY2(window.Boxes()[0].startsWith(
+                 QStringLiteral("Warning: Another program is running a command in this folder (")),
+             qPrintable(window.Boxes()[0]));
+    QVERIFY2(window.Boxes()[0].contains(QStringLiteral(", process ")), qPrintable(window.Boxes()[0]));
+    QVERIFY(!fs::exists(window.demo.path() / "Reports"));
+    QVERIFY(!fs::exists(window.demo.path() / "Tool" / "prm_Quillex5.inf"));
+    QVERIFY(window.form.Form().DownloadBtn->isEnabled());
+
+    other.reset();
+    window.ClickGetVersion();
+    QVERIFY2(window.Boxes().last().startsWith(QStringLiteral("Success: Current Version is ")),
+             qPrintable(window.Boxes().last()));
   }
 };
 

@@ -357,8 +357,8 @@ const std::set<std::pair<std::string, std::string>> OpaqueSites{
     // folder that cannot be made, the one-time notice that it was made) say what to do.
     {"src/app/StartFolder.cpp", "QString :: fromStdString ( start . problem )"},
     {"src/app/StartFolder.cpp", "text"},
-    // A job record that cannot be written: the warning names the file and the reason.
-    {"src/app/MainForm.cpp", "* warning"},
+    // Another program's command holds the folder: the box names that program.
+    {"src/app/MainForm.cpp", "FolderBusyText ( heldBy )"},
     // A log that cannot be saved: the box names the file and the reason.
     {"src/app/LogPaneMenu.cpp",
      "QObject :: tr ( \"Can't save the log to %1: %2\" ) . arg ( QDir :: toNativeSeparators ( path ) , * error )"},
