@@ -67,22 +67,23 @@ std::string Unescaped(const std::string& text) {
 std::string CellText(const std::string& content) {
   std::string text;
   bool firstParagraph = true;
+  bool inParagraph = false;  // the layout between elements is not the cell's text
   for (std::size_t i = 0; i < content.size();) {
     if (content[i] != '<') {
       const std::size_t end = content.find('<', i);
-      text += Unescaped(content.substr(i, end - i));
+      if (inParagraph) text += Unescaped(content.substr(i, end - i));
       i = end == std::string::npos ? content.size() : end;
       continue;
     }
     const std::size_t end = content.find('>', i);
     const std::string tag = content.substr(i, end - i + 1);
-    if (tag.starts_with("<text:p") && !tag.ends_with("/>")) {
+    if (tag.starts_with("<text:p")) {
       if (!firstParagraph) text += '\n';
       firstParagraph = false;
-    } else if (tag.starts_with("<text:p") && tag.ends_with("/>")) {
-      if (!firstParagraph) text += '\n';
-      firstParagraph = false;
-    } else if (tag.starts_with("<text:s")) {
+      inParagraph = !tag.ends_with("/>");
+    } else if (tag.starts_with("</text:p")) {
+      inParagraph = false;
+    } else if (tag.starts_with("<text:s ") || tag.starts_with("<text:s/")) {
       const std::string count = Attribute(tag, "text:c");
       text += std::string(count.empty() ? 1 : std::stoul(count), ' ');
     } else if (tag.starts_with("<text:tab")) {
