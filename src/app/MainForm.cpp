@@ -169,7 +169,9 @@ bool TMainForm::RunCommand(const std::function<void()>& command) {
     return false;
   }
   commandRunning_ = true;
-  statusBar()->clearMessage();  // a note left by the last command; the tool's status shows here
+  // A note left by the last command; the tool's status shows here.
+  statusBar()->clearMessage();
+  statusBar()->setToolTip(QString());
   UpdateCommandButtons();
   guard_.Run("command", command);  // caught here, so the buttons come back
   commandRunning_ = false;
@@ -254,9 +256,12 @@ std::string TMainForm::UpgradeInterfaceText() const {
 }
 
 void TMainForm::ShowJobWarning(const std::optional<std::string>& note) {
-  // A note, not a box: the command's own box has said how it went. It stays until the
-  // next command starts.
-  if (note) statusBar()->showMessage(QString::fromStdString(*note));
+  // A note, not a box: the command's own box has said how it went. The bar leaves little
+  // room beside the tool's status, so the whole note (the files and the reason) is its
+  // tooltip. Both stay until the next command starts.
+  if (!note) return;
+  statusBar()->showMessage(tr("Job record kept aside"));
+  statusBar()->setToolTip(QString::fromStdString(*note));
 }
 
 void TMainForm::ShowMac(const std::array<QLineEdit*, 6>& fields, const Mac& mac) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "DemoFolder.h"
 #include "support/CsvReader.h"
@@ -205,7 +206,7 @@ class DownloadWindowTest : public QObject {
              (Row{"window", "Get Version", window.form.Context().Interfaces[0].Description, "192.0.2.2",
                   "02-A7-3C-00-00-00", "", old,
                   "dev=Quillex5 mac=02:A7:3C:00:00:00 hw=Phone 4-20 #1.0 pin=4 lines=1 role=master", "ok"}));
-    QCOMPARE(Row(rows[2].begin() + 2, rows[2].end()),
+    QCOMPARE(Row(rows[2].begin() + 2, rows[2].begin() + 12),
              (Row{"window", "Download", window.form.Context().Interfaces[0].Description, "192.0.2.2",
                   "02-A7-3C-00-00-00", old, current,
                   "dev=Quillex5 mac=02:A7:3C:00:00:00 hw=Phone 4-20 #1.0 pin=4 lines=1 role=master", "ok",
@@ -221,19 +222,22 @@ class DownloadWindowTest : public QObject {
     quillex::test::SetUserFolder(home);
     quillex::test::WriteFile(window.demo.path() / "Reports", "not a folder");
     window.ClickGetVersion();
-    const QString note = window.form.statusBar()->currentMessage();
+    const QString brief = window.form.statusBar()->currentMessage();
+    const QString note = window.form.statusBar()->toolTip();
     window.Grab(&window.form, QStringLiteral(".note.png"));
     window.ClickGetVersion();
 
     const QStringList boxes = window.Boxes();
     QCOMPARE(boxes.size(), 2);
     QVERIFY2(boxes[1].startsWith(QStringLiteral("Success: Current Version is ")), qPrintable(boxes[1]));
+    QCOMPARE(brief, QStringLiteral("Job record kept aside"));
     QVERIFY2(note.startsWith(QStringLiteral("The job record of this Get Version is not in ")), qPrintable(note));
     QVERIFY2(note.contains(QStringLiteral("quillex-jobs-")), qPrintable(note));
 
     fs::remove(window.demo.path() / "Reports");
     window.ClickGetVersion();
     QCOMPARE(window.form.statusBar()->currentMessage(), QString());
+    QCOMPARE(window.form.statusBar()->toolTip(), QString());
     QCOMPARE(quillex::test::ReadCsv(quillex::test::ReadFile(window.demo.path() / "Reports" / "jobs.csv")).size(),
              std::size_t{4});
   }
@@ -245,14 +249,20 @@ class DownloadWindowTest : public QObject {
     std::string heldBy;
     auto other = quillex::FolderLock::TryTake(window.demo.path(), heldBy);
     QVERIFY(other && other->held());
+    const auto listing = [&] {
+      std::vector<fs::path> names;
+      for (const auto& entry : fs::recursive_directory_iterator(window.demo.path())) names.push_back(entry.path());
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const auto before = listing();
     window.ClickDownload();
     QCOMPARE(window.Boxes().size(), 1);
     QVERIFY2(window.Boxes()[0].startsWith(
                  QStringLiteral("Warning: Another program is running a command in this folder (")),
              qPrintable(window.Boxes()[0]));
     QVERIFY2(window.Boxes()[0].contains(QStringLiteral(", process ")), qPrintable(window.Boxes()[0]));
-    QVERIFY(!fs::exists(window.demo.path() / "Reports"));
-    QVERIFY(!fs::exists(window.demo.path() / "Tool" / "prm_Quillex5.inf"));
+    QVERIFY(listing() == before);  // no tool ran, no file was made or removed
     QVERIFY(window.form.Form().DownloadBtn->isEnabled());
 
     other.reset();
