@@ -27,6 +27,9 @@ test_packages=(
   g++-mingw-w64-x86-64-posix wine wine64 nsis x11-utils
   iproute2 dnsmasq-base isc-dhcp-client util-linux mount procps
   lintian desktop-file-utils appstream
+  # Job records read back by a real spreadsheet program; strace checks the order of the
+  # syncs and renames that make a file survive a power cut.
+  libreoffice-calc-nogui strace
 )
 # The screen-reader test: an AT-SPI client in Python, the AT-SPI bus and registry, and a
 # private session bus to start them on (dbus-run-session).

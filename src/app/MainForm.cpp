@@ -26,6 +26,7 @@
 #include "diag/Diagnose.h"
 #include "diag/MacQuery.h"
 #include "diag/StationQuery.h"
+#include "jobs/FolderLock.h"
 #include "net/InterfaceList.h"
 #include "net/InterfaceStatus.h"
 #include "target/VersionQuery.h"
@@ -172,8 +173,19 @@ TMainForm::~TMainForm() = default;
 
 bool TMainForm::RunCommand(const std::function<void()>& command) {
   if (commandRunning_) return false;
+  // A command of another program in this folder shares its files: this click runs
+  // nothing, as while a command of ours runs, and the box says who holds the folder.
+  std::string heldBy;
+  const auto folderLock = FolderLock::TryTake(ctx_->AppDir, heldBy);
+  if (!folderLock) {
+    ctx_->ui.ShowMessage(FolderBusyText(heldBy), "Warning", BoxIcon::Warning);
+    return false;
+  }
   commandRunning_ = true;
   qtUi_->CommandStarted();
+  // A note left by the last command; the tool's status shows here.
+  statusBar()->clearMessage();
+  statusBar()->setToolTip(QString());
   UpdateCommandButtons();
   AnnounceCommandStart(this);
   guard_.Run("command", command);  // caught here, so the buttons come back
@@ -278,8 +290,13 @@ std::string TMainForm::DiagInterfaceText() const {
              : std::string();
 }
 
-void TMainForm::ShowJobWarning(const std::optional<std::string>& warning) {
-  if (warning) ctx_->ui.ShowMessage(*warning, "Warning", BoxIcon::Warning);
+void TMainForm::ShowJobWarning(const std::optional<std::string>& note) {
+  // A note, not a box: the command's own box has said how it went. The bar leaves little
+  // room beside the tool's status, so the whole note (the files and the reason) is its
+  // tooltip. Both stay until the next command starts.
+  if (!note) return;
+  statusBar()->showMessage(tr("Job record kept aside"));
+  statusBar()->setToolTip(QString::fromStdString(*note));
 }
 
 void TMainForm::ShowMac(const std::array<QLineEdit*, 6>& fields, const Mac& mac) {

@@ -84,8 +84,8 @@ class TMainForm : public QMainWindow {
   std::string UpgradeInterfaceText() const;
   // The Diagnostic tab's, likewise.
   std::string DiagInterfaceText() const;
-  // A job record that could not be written: said once, in a warning box.
-  void ShowJobWarning(const std::optional<std::string>& warning);
+  // A job record not yet in jobs.csv: said once, as a note in the status bar.
+  void ShowJobWarning(const std::optional<std::string>& note);
 
   // The texts of a tab's MAC fields in reading order.
   std::array<std::string, 6> UpgradeFieldTexts() const;

@@ -8,9 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,6 +18,8 @@
 #include "cli/CliWords.h"
 #include "cli/ConsoleUi.h"
 #include "cli/FleetCli.h"
+#include "cli/HeldFolder.h"
+#include "cli/MacFile.h"
 #include "cli/MacList.h"
 #include "core/AppContext.h"
 #include "core/BuildInfo.h"
@@ -256,7 +257,7 @@ int RunDownload(Session& session, const std::vector<Mac>& targets, const Options
     if (QueryVersion(ctx, macText, &console)) before = ctx.TargetInfo.VersionText;
     job.SetVersionBefore(before);
     const CommandOutcome outcome = DownloadFirmware(ctx, &job);
-    if (const auto warning = job.Finish(outcome)) console.ReportError("Warning", *warning);
+    if (const auto note = job.Finish(outcome)) console.Note(*note);
 
     const JobRecord& record = job.record();
     const std::string verdict(VerdictWord(outcome.verdict));
@@ -297,7 +298,7 @@ int RunVersion(Session& session, const Mac& target) {
   JobLog jobs(FrontEnd::CommandLine);
   JobRun job(jobs, ctx, "Get Version", session.InterfaceText(row), &console);
   const CommandOutcome outcome = GetVersion(ctx, &job);
-  if (const auto warning = job.Finish(outcome)) console.ReportError("Warning", *warning);
+  if (const auto note = job.Finish(outcome)) console.Note(*note);
   const JobRecord& record = job.record();
   console.Record({{"type", "result"},
                   {"verdict", VerdictWord(outcome.verdict)},
@@ -413,17 +414,9 @@ std::variant<std::vector<Mac>, UsageError> FleetTargets(const Options& options) 
     targets.push_back(std::get<Mac>(mac));
   }
   if (!options.macsFile.empty()) {
-    std::ifstream file(PathFromText(options.macsFile), std::ios::binary);
-    if (!file) return UsageError{"--macs: can't read '" + options.macsFile + "'"};
-    std::ostringstream text;
-    text << file.rdbuf();
-    auto list = ParseMacList(text.str());
-    if (auto* problem = std::get_if<MacListProblem>(&list)) {
-      return UsageError{"--macs: " + options.macsFile + " line " + std::to_string(problem->lineNumber) + ": '" +
-                        problem->line + "' is not a MAC address"};
-    }
-    targets = std::get<std::vector<Mac>>(list);
-    if (targets.empty()) return UsageError{"--macs: " + options.macsFile + " lists no MAC address"};
+    auto list = ReadMacFile(PathFromText(options.macsFile), options.macsFile);
+    if (auto* problem = std::get_if<std::string>(&list)) return UsageError{"--macs: " + *problem};
+    targets = std::get<std::vector<Mac>>(std::move(list));
   }
   if (targets.empty()) return UsageError{"download: give the targets with --mac or --macs"};
   return targets;
@@ -508,12 +501,16 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   if (!chosen) return ExitFailed;
   Session session(options, *chosen, out, err, network);
   if (interfaces->parsed()) return RunInterfaces(session);
-  if (queryMac->parsed()) return RunQueryMac(session);
+  // Every command that runs tools holds the folder for its whole run.
+  const auto held = [&](const char* name, const std::function<int()>& command) {
+    return RunHoldingFolder(session.console(), session.ctx().AppDir, name, command);
+  };
+  if (queryMac->parsed()) return held("query-mac", [&] { return RunQueryMac(session); });
 
   if (download->parsed()) {
     auto targets = FleetTargets(options);
     if (auto* problem = std::get_if<UsageError>(&targets)) return Usage(err, problem->message, json);
-    return RunDownload(session, std::get<std::vector<Mac>>(targets), options);
+    return held("download", [&] { return RunDownload(session, std::get<std::vector<Mac>>(targets), options); });
   }
 
   Mac local;
@@ -522,8 +519,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (auto* problem = std::get_if<UsageError>(&mac)) return Usage(err, problem->message, json);
     local = std::get<Mac>(mac);
   }
-  if (version->parsed()) return RunVersion(session, local);
-  if (stations->parsed()) return RunStations(session, local);
+  if (version->parsed()) return held("version", [&] { return RunVersion(session, local); });
+  if (stations->parsed()) return held("stations", [&] { return RunStations(session, local); });
   auto remote = MacOption("--remote", options.remoteText);
   if (auto* problem = std::get_if<UsageError>(&remote)) return Usage(err, problem->message, json);
   if (std::get<Mac>(remote) == local) {
@@ -531,7 +528,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                       "given with --mac",
                  json);
   }
-  return RunDiagnose(session, local, std::get<Mac>(remote), options.pe);
+  return held("diagnose", [&] { return RunDiagnose(session, local, std::get<Mac>(remote), options.pe); });
 }
 
 }  // namespace quillex::cli

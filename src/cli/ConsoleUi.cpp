@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "cli/TerminalText.h"
 #include "core/Explanations.h"
 #include "core/FailureDetails.h"
 
@@ -34,7 +35,7 @@ void ConsoleUi::ShowMessage(const std::string& text, const std::string& caption,
   if (json_) {
     Record({{"type", "box"}, {"caption", caption}, {"text", text}, {"icon", IconWord(icon)}});
   } else {
-    err_ << caption << ": " << text << std::endl;
+    err_ << TerminalSafe(caption) << ": " << TerminalSafe(text) << std::endl;
   }
 }
 
@@ -42,7 +43,7 @@ bool ConsoleUi::AskYesNo(const std::string& text, const std::string& caption) {
   if (json_) {
     Record({{"type", "question"}, {"caption", caption}, {"text", text}, {"answer", answerYes_ ? "yes" : "no"}});
   } else {
-    err_ << caption << ": " << text << std::endl;
+    err_ << TerminalSafe(caption) << ": " << TerminalSafe(text) << std::endl;
     err_ << (answerYes_ ? "Answered Yes (--yes was given)." : "Answered No (give --yes to answer Yes).")
          << std::endl;
   }
@@ -59,7 +60,9 @@ std::optional<std::size_t> ConsoleUi::ChooseRemoteTarget(const std::vector<std::
 void ConsoleUi::Wait(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
 void ConsoleUi::ToolOutput(const std::string& bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  // Standard error is the technician's terminal, with --json too.
+  const std::string shown = toolOutput_.Take(bytes);
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
   std::fflush(stderr);
 }
 
@@ -73,7 +76,7 @@ void ConsoleUi::Append(const std::string& line) {
     if (!hint.empty()) record["hint"] = hint;
     Record(std::move(record));
   } else {
-    out_ << line << '\n' << std::flush;
+    out_ << TerminalSafe(line) << '\n' << std::flush;
     if (!hint.empty()) err_ << "  hint: " << hint << std::endl;
   }
 }
@@ -95,13 +98,21 @@ void ConsoleUi::ReportError(const std::string& caption, const std::string& text)
     if (!hint.empty()) record["hint"] = hint;
     Record(std::move(record));
   } else {
-    err_ << caption << ": " << text << std::endl;
+    err_ << TerminalSafe(caption) << ": " << TerminalSafe(text) << std::endl;
     if (!hint.empty()) err_ << "  hint: " << hint << std::endl;
   }
 }
 
+void ConsoleUi::Note(const std::string& text) {
+  if (json_) {
+    Record({{"type", "note"}, {"text", text}});
+  } else {
+    err_ << "Note: " << TerminalSafe(text) << std::endl;
+  }
+}
+
 void ConsoleUi::Line(const std::string& text) {
-  if (!json_) out_ << text << '\n' << std::flush;
+  if (!json_) out_ << TerminalSafe(text) << '\n' << std::flush;
 }
 
 void ConsoleUi::Record(nlohmann::json record) {

@@ -1,7 +1,8 @@
 // The ports on a console: log lines on standard output as the window's log pane would
 // show them, boxes on standard error as "Caption: text", the hardware question answered
-// from the command line. With --json every one of them is instead one JSON object per
-// line on standard output, tagged with the command and target it belongs to.
+// from the command line; what a target, a tool or a file said is made terminal-safe
+// (TerminalText.h). With --json every one of them is instead one JSON object per line on
+// standard output, tagged with the command and target it belongs to.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/TerminalText.h"
 #include "core/Ports.h"
 
 namespace quillex::cli {
@@ -47,6 +49,10 @@ class ConsoleUi : public Ui, public LogPane {
   // box's caption or the word that leads the line.
   void ReportError(const std::string& caption, const std::string& text);
 
+  // Something the technician should know that is not an error (a job record kept
+  // aside): "Note: " and the text on standard error, or a "note" record with --json.
+  void Note(const std::string& text);
+
   // A line of the command's own output: plain on standard output, or ignored with
   // --json, where Record carries the same facts.
   void Line(const std::string& text);
@@ -76,6 +82,7 @@ class ConsoleUi : public Ui, public LogPane {
   bool errorShown_ = false;
   std::vector<std::string> offered_;
   CommandTrail trail_;
+  TerminalStream toolOutput_;
 };
 
 }  // namespace quillex::cli

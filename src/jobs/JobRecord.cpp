@@ -1,5 +1,6 @@
 #include "jobs/JobRecord.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
@@ -19,6 +20,89 @@ std::string Fixed(double value) {
 
 std::string_view FrontEndWord(FrontEnd frontEnd) {
   return frontEnd == FrontEnd::Window ? "window" : "command line";
+}
+
+// The length of the UTF-8 sequence that starts `text`, or 0 when it is not a valid one
+// (a stray continuation byte, a cut sequence, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// The file says it is UTF-8 (its byte order mark); bytes that are not become U+FFFD, as a
+// spreadsheet would show them anyway.
+std::string ValidUtf8(std::string_view text) {
+  std::string valid;
+  valid.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t length = Utf8SequenceLength(text);
+    if (length == 0) {
+      valid += "\xEF\xBF\xBD";
+      text.remove_prefix(1);
+    } else {
+      valid.append(text.substr(0, length));
+      text.remove_prefix(length);
+    }
+  }
+  return valid;
+}
+
+// A number ("-3.5", "-12") is read as a number, never as a formula; it keeps its form so a
+// spreadsheet can still sum the column.
+bool IsPlainNumber(std::string_view text) {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  bool digit = false, point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+// A spreadsheet takes a field that starts with one of these as a formula; an apostrophe
+// in front makes it text. A field that starts with an apostrophe of its own gets one more,
+// so that dropping the first apostrophe always gives back what was recorded.
+bool NeedsNeutralising(std::string_view text) {
+  if (text.empty()) return false;
+  switch (text.front()) {
+    case '=':
+    case '@':
+    case '\t':
+    case '\r':
+    case '\'':
+      return true;
+    case '+':
+    case '-':
+      return !IsPlainNumber(text);
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -57,9 +141,13 @@ std::string_view VerdictWord(Verdict verdict) {
 }
 
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string field = ValidUtf8(text);
+  // A neutralised field is always quoted, as spreadsheets expect the apostrophe form.
+  const bool neutralised = NeedsNeutralising(field);
+  if (neutralised) field.insert(field.begin(), '\'');
+  if (!neutralised && field.find_first_of(",\"\r\n") == std::string::npos) return field;
   std::string quoted = "\"";
-  for (char c : text) {
+  for (char c : field) {
     if (c == '"') quoted += '"';
     quoted += c;
   }
@@ -88,6 +176,25 @@ std::string JobCsvLine(const JobRecord& record) {
 
 std::filesystem::path JobsFilePath(const std::filesystem::path& appDir) { return appDir / "Reports" / "jobs.csv"; }
 
+std::string JobCsvStart() { return "\xEF\xBB\xBF" + JobCsvHeader(); }
+
+std::filesystem::path PendingJobsPath(const std::filesystem::path& appDir) {
+  return appDir / "Reports" / "jobs.pending.csv";
+}
+
+std::filesystem::path UserPendingJobsPath(const std::filesystem::path& appDir,
+                                          const std::filesystem::path& userFolder) {
+  // FNV-1a of the folder's text: short, and the same on every run.
+  std::uint32_t hash = 2166136261u;
+  for (char c : PathText(appDir)) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, "quillex-jobs-%08x.pending.csv", static_cast<unsigned>(hash));
+  return userFolder / name;
+}
+
 std::optional<std::string> AppendJobRecord(const std::filesystem::path& appDir, const JobRecord& record) {
   const std::filesystem::path file = JobsFilePath(appDir);
   const auto problem = [&](const std::string& detail) {
@@ -96,8 +203,7 @@ std::optional<std::string> AppendJobRecord(const std::filesystem::path& appDir, 
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   if (error) return problem(error.message());
-  // The byte order mark lets a spreadsheet on Windows take the file as UTF-8.
-  const auto failure = platform::AppendWhole(file, "\xEF\xBB\xBF" + JobCsvHeader(), JobCsvLine(record));
+  const auto failure = platform::AppendWhole(file, JobCsvStart(), JobCsvLine(record));
   if (failure) return problem(failure->detail);
   return std::nullopt;
 }

@@ -43,7 +43,11 @@ std::string IsoLocalTime(std::chrono::system_clock::time_point time);
 // "ok", "failed", "refused", "stopped"
 std::string_view VerdictWord(Verdict verdict);
 
-// One field quoted as RFC 4180 asks when it holds a comma, a quote or a line break.
+// One field as the file holds it: bytes that are not UTF-8 as U+FFFD; a field that a
+// spreadsheet would take as a formula (it starts with =, +, -, @, a tab or a carriage
+// return, and is not a plain number such as -3.5), or that starts with an apostrophe,
+// with an apostrophe in front and quoted; otherwise quoted as RFC 4180 asks when it
+// holds a comma, a quote or a line break.
 std::string CsvField(std::string_view text);
 
 // The header line and a record's line, each ending in CR LF.
@@ -52,6 +56,17 @@ std::string JobCsvLine(const JobRecord& record);
 
 // AppDir/Reports/jobs.csv
 std::filesystem::path JobsFilePath(const std::filesystem::path& appDir);
+
+// The byte order mark (a spreadsheet on Windows then takes the file as UTF-8) and the
+// header line: what a new jobs.csv or pending file starts with.
+std::string JobCsvStart();
+
+// AppDir/Reports/jobs.pending.csv: records that jobs.csv could not take yet, in order.
+std::filesystem::path PendingJobsPath(const std::filesystem::path& appDir);
+
+// The pending file in the user's own folder, for when Reports cannot be written: one per
+// utility folder, "quillex-jobs-<8 hex digits>.pending.csv".
+std::filesystem::path UserPendingJobsPath(const std::filesystem::path& appDir, const std::filesystem::path& userFolder);
 
 // Appends the record's line (with the header first when the file is new or empty) in
 // one write, making the Reports folder when needed. nullopt when written; otherwise

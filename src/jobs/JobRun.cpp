@@ -1,9 +1,14 @@
 #include "jobs/JobRun.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "core/DemoMark.h"
+#include "core/PathText.h"
+#include "platform/files.h"
 
 namespace quillex {
 
@@ -16,7 +21,27 @@ std::string WithoutLineEnd(std::string text) {
   return text;
 }
 
+// The record lines of a pending file, without its byte order mark and header; empty when
+// there is none.
+std::string PendingLines(const std::filesystem::path& file) {
+  if (file.parent_path().empty()) return {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream content;
+  content << in.rdbuf();
+  std::string text = content.str();
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  // The header has no quoted line break: it ends at the first line end.
+  if (text.starts_with("Start,")) {
+    const std::size_t end = text.find("\r\n");
+    text.erase(0, end == std::string::npos ? text.size() : end + 2);
+  }
+  return text;
+}
+
 }  // namespace
+
+JobLog::JobLog(FrontEnd frontEnd) : frontEnd_(frontEnd), userFolder_(platform::UserFolder()) {}
 
 std::optional<std::string> JobLog::VersionSeen(const Mac& mac) const {
   const auto found = versions_.find(MacHyphenText(mac));
@@ -27,10 +52,40 @@ std::optional<std::string> JobLog::VersionSeen(const Mac& mac) const {
 void JobLog::NoteVersion(const Mac& mac, const std::string& version) { versions_[MacHyphenText(mac)] = version; }
 
 std::optional<std::string> JobLog::Write(const std::filesystem::path& appDir, const JobRecord& record) {
-  const auto problem = AppendJobRecord(appDir, record);
-  if (!problem || warned_) return std::nullopt;
-  warned_ = true;
-  return problem;
+  const std::filesystem::path jobsFile = JobsFilePath(appDir);
+  const std::filesystem::path pending[] = {PendingJobsPath(appDir), UserPendingJobsPath(appDir, userFolder_)};
+  // Oldest first: what the pending files hold, then what only memory holds, then this one.
+  std::string lines;
+  for (const auto& file : pending) lines += PendingLines(file);
+  lines += unsaved_;
+  lines += JobCsvLine(record);
+
+  std::error_code ignored;
+  std::filesystem::create_directories(jobsFile.parent_path(), ignored);  // the append says what failed
+  const auto failure = platform::AppendWhole(jobsFile, JobCsvStart(), lines, {busyWait_, {}});
+  if (!failure) {
+    for (const auto& file : pending) (void)platform::RemoveFileDurably(file);
+    unsaved_.clear();
+    return std::nullopt;
+  }
+
+  const std::string why = failure->kind == platform::FailureKind::Busy
+                              ? "another program, a spreadsheet perhaps, holds it open"
+                              : failure->detail;
+  const std::string lost = "The job record of this " + record.command + " is not in " + PathText(jobsFile) +
+                           " yet (" + why + ")";
+  for (const auto& file : pending) {
+    if (file.parent_path().empty()) continue;  // no user folder known
+    if (platform::ReplaceFileDurably(file, JobCsvStart() + lines)) continue;
+    for (const auto& other : pending) {
+      if (other != file) (void)platform::RemoveFileDurably(other);
+    }
+    unsaved_.clear();
+    return lost + ": it is kept in " + PathText(file) + " and goes into jobs.csv before the next record.";
+  }
+  unsaved_ = lines;
+  return lost + " and no pending file could be written: it is kept until the next record, and lost if the program "
+                "ends first.";
 }
 
 JobRun::JobRun(JobLog& log, const AppContext& ctx, std::string command, std::string interfaceName, LogPane* pane)

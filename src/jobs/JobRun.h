@@ -3,12 +3,14 @@
 //
 //   JobRun job(jobs, ctx, "Download", interfaceText, logPane);
 //   const CommandOutcome outcome = DownloadFirmware(ctx, &job);  // the run is the pane
-//   if (const auto warning = job.Finish(outcome)) ...show it...
+//   if (const auto note = job.Finish(outcome)) ...show it, once...
 //
 // Writing the record never changes the command's verdict, except that a failure in which
-// Stop Tool ended a tool is recorded as stopped; a folder that cannot be written is
-// reported once per run of the program. The seconds run from the JobRun's making to
-// Finish, less the time the command's boxes stood open (the Ui's CommandTrail).
+// Stop Tool ended a tool is recorded as stopped. No record is dropped: one that jobs.csv
+// cannot take (a spreadsheet holds it, the disk is full) is kept in a pending file, or in
+// memory when no pending file can be written either, and goes into jobs.csv before the
+// next record, in order. The seconds run from the JobRun's making to Finish, less the
+// time the command's boxes stood open (the Ui's CommandTrail).
 #pragma once
 
 #include <chrono>
@@ -26,7 +28,7 @@ namespace quillex {
 
 class JobLog {
  public:
-  explicit JobLog(FrontEnd frontEnd) : frontEnd_(frontEnd) {}
+  explicit JobLog(FrontEnd frontEnd);
 
   FrontEnd frontEnd() const { return frontEnd_; }
 
@@ -34,18 +36,24 @@ class JobLog {
   std::optional<std::string> VersionSeen(const Mac& mac) const;
   void NoteVersion(const Mac& mac, const std::string& version);
 
-  // Appends the record. The text to warn with when it could not be written and no
-  // warning has been given yet in this run; nullopt otherwise.
+  // Appends the record, after every record still pending. nullopt when all of them are
+  // in jobs.csv; otherwise a note, meant to be shown once, saying that this record is not
+  // in jobs.csv yet, why, and where it is kept.
   std::optional<std::string> Write(const std::filesystem::path& appDir, const JobRecord& record);
+
+  // How long an append waits for another program that holds jobs.csv (a few seconds).
+  void SetBusyWait(std::chrono::milliseconds wait) { busyWait_ = wait; }
+  // Where the pending file goes when Reports cannot be written (the user's own folder).
+  void SetUserFolder(std::filesystem::path folder) { userFolder_ = std::move(folder); }
 
  private:
   FrontEnd frontEnd_;
   std::map<std::string, std::string> versions_;  // by MAC text
-  bool warned_ = false;
+  std::chrono::milliseconds busyWait_{3000};
+  std::filesystem::path userFolder_;
+  std::string unsaved_;  // lines that no file could take, oldest first
 };
 
-// Also the log pane the command is given: lines go on to `pane` (when there is one),
-// and the first "Err: " line is kept as what decided a failure.
 class JobRun : public LogPane {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -63,7 +71,7 @@ class JobRun : public LogPane {
   // What the target ran before the command; by default the version last seen this run.
   void SetVersionBefore(std::optional<std::string> version) { versionBefore_ = std::move(version); }
 
-  // Stops the clock and writes the record (see JobLog::Write for the result).
+  // Stops the clock and writes the record (see JobLog::Write for the note).
   std::optional<std::string> Finish(const CommandOutcome& outcome);
 
   // The record as Finish last built it.

@@ -12,6 +12,7 @@ namespace quillex::platform {
 enum class FailureKind {
   LibraryMissing,    // a library loaded at run time is not installed
   PermissionDenied,  // the system refused us
+  Busy,              // another program holds the file (locked, or open without sharing)
   SystemError,       // anything else the system reported
 };
 

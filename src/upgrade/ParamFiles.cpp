@@ -6,11 +6,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "core/BuildInfo.h"
 #include "core/PathText.h"
+#include "platform/files.h"
 #include "upgrade/Scrambler.h"
 
 namespace quillex {
@@ -46,29 +48,12 @@ std::optional<Bytes> LoadWholeFile(const fs::path& path) {
   return bytes;
 }
 
-// Writes `bytes` to a file beside `target` and renames it into place only once every
-// byte was written and the file closed without error. False otherwise; `target` is then
-// untouched and the temporary file gone.
+// Writes `bytes` in place of `target` durably (platform::ReplaceFileDurably): a power cut
+// leaves the old file or the new one, whole. False otherwise; `target` is then untouched
+// and the temporary file gone.
 bool WriteWholeFile(const fs::path& target, std::span<const std::uint8_t> bytes) {
-  fs::path partial = target;
-  partial += ".partial";
-  bool written = false;
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-      out.close();
-      written = !out.fail();
-    }
-  }
-  std::error_code error;
-  if (written) fs::rename(partial, target, error);
-  if (!written || error) {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-    return false;
-  }
-  return true;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return !platform::ReplaceFileDurably(target, text);
 }
 
 }  // namespace

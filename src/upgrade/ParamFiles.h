@@ -2,9 +2,10 @@
 // (prm_<model>.dat) and the plain form (prm_<model>.inf) that program_flash.bat reads.
 // The plain form exists only while a Download runs.
 //
-// Both files are written whole: to a temporary file beside the target, checked, then
-// renamed into place. A full disk or a crash therefore never leaves a shortened file,
-// and never replaces a good file with a short one.
+// Both files are written whole: to a temporary file beside the target, checked and
+// synced to the disk, then renamed into place and the folder synced. A full disk, a crash
+// or a power cut therefore never leaves a shortened file, never replaces a good file with
+// a short one, and the stored file is on the disk before the plain one can be removed.
 #pragma once
 
 #include <filesystem>

@@ -14,6 +14,8 @@
 #include "DemoFolder.h"
 #include "cli/Cli.h"
 #include "core/PathText.h"
+#include "jobs/FolderLock.h"
+#include "platform/file_lock.h"
 #include "support/CsvReader.h"
 #include "support/FakeNetworkPort.h"
 #include "support/TestSupport.h"
@@ -206,6 +208,26 @@ TEST_F(CliEndToEndTest, QueryMacStationsAndDiagnose) {
   EXPECT_NE(err.find("Error: Err: Diagnose fail."), std::string::npos) << err;
 }
 
+// A spreadsheet holds jobs.csv (here: its lock): after the few seconds' retry the record is
+// kept in the pending file and said on standard error; the next run brings it in first.
+TEST_F(CliEndToEndTest, ALockedJobsFileKeepsTheRecordsAndSaysSo) {
+  fs::create_directories(demo.path() / "Reports");
+  auto held = platform::FileLock::TryTake(demo.path() / "Reports" / "jobs.csv");
+  ASSERT_TRUE(held.ok() && held.value());
+  EXPECT_EQ(Run({"version", "--interface", "eth0", "--mac", "02-A7-3C-00-00-00"}), ExitOk) << err;
+  EXPECT_NE(err.find("Note: The job record of this Get Version is not in "), std::string::npos) << err;
+  EXPECT_NE(err.find("kept in " + PathText(demo.path() / "Reports" / "jobs.pending.csv")), std::string::npos) << err;
+
+  held.value().reset();
+  EXPECT_EQ(Run({"version", "--interface", "eth0", "--mac", "02-A7-3C-00-00-02"}), ExitOk) << err;
+  EXPECT_EQ(err.find("Note:"), std::string::npos) << err;
+  const auto csv = ReadCsv(ReadFile(demo.path() / "Reports" / "jobs.csv"));
+  ASSERT_EQ(csv.size(), 3u);
+  EXPECT_EQ(csv[1][6], "02-A7-3C-00-00-00");
+  EXPECT_EQ(csv[2][6], "02-A7-3C-00-00-02");
+  EXPECT_FALSE(fs::exists(demo.path() / "Reports" / "jobs.pending.csv"));
+}
+
 // The real program, started as a process, on this machine's own interfaces.
 class CliProgramTest : public ::testing::Test {
  protected:
@@ -247,6 +269,25 @@ TEST_F(CliProgramTest, UpgradesTheDemoTargetsFromAListOnAReadyInterface) {
   EXPECT_EQ(Run("--folder \"" + PathText(demo.path()) + "\" download --interface " + ready + " --mac 02-A7-3C-00-00"),
             2);
   EXPECT_NE(ReadFile(Err()).find("--mac: '02-A7-3C-00-00' is not a MAC address"), std::string::npos);
+}
+
+// Another program runs a command in the folder (here: the test, holding the folder's
+// lock): quillex-cli says who, ends with status 1 and runs nothing.
+TEST_F(CliProgramTest, ASecondProgramInTheFolderIsToldAndRunsNothing) {
+  std::string heldBy;
+  auto other = FolderLock::TryTake(demo.path(), heldBy);
+  ASSERT_TRUE(other && other->held());
+  EXPECT_EQ(Run("--folder \"" + PathText(demo.path()) + "\" version --interface 1 --mac 02-A7-3C-00-00-00"), 1);
+  const std::string said = ReadFile(Err());
+  EXPECT_NE(said.find("Error: Another program is running a command in this folder (" + platform::ThisProgramName() +
+                      ", process " + std::to_string(platform::ThisProcessId()) + ")"),
+            std::string::npos)
+      << said;
+  EXPECT_FALSE(fs::exists(demo.path() / "Reports"));
+  EXPECT_FALSE(fs::exists(demo.path() / "Kernel" / "verinfo.txt"));
+
+  // Usage errors still come first, with their own status.
+  EXPECT_EQ(Run("--folder \"" + PathText(demo.path()) + "\" version --interface 1 --mac 02-A7"), 2);
 }
 
 }  // namespace

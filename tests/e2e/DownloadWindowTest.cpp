@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "DemoFolder.h"
 #include "support/CsvReader.h"
@@ -20,6 +21,7 @@
 #include "app/StartFolder.h"
 #include "app/ToolOutputView.h"
 #include "app/ToolStatus.h"
+#include "jobs/FolderLock.h"
 #include "gui/ModalWatcher.h"
 #include "gui/StartedWindow.h"
 #include "ui_MainForm.h"
@@ -228,17 +230,62 @@ class DownloadWindowTest : public QObject {
     for (const std::size_t row : {1u, 2u}) QCOMPARE(rows[row][static_cast<std::size_t>(demo)], std::string("yes"));
   }
 
-  void unwritableReportsFolderIsSaidOnce() {
+  // A record that jobs.csv cannot take is kept aside and said in the status bar, once per
+  // record, never in a box after the command's own; the next record that gets in brings it.
+  void aRecordKeptAsideIsANoteNotABox() {
     DemoWindow window;
+    const fs::path home = window.demo.path() / "home";
+    fs::create_directories(home);
+    quillex::test::SetUserFolder(home);
     quillex::test::WriteFile(window.demo.path() / "Reports", "not a folder");
     window.ClickGetVersion();
+    const QString brief = window.form.statusBar()->currentMessage();
+    const QString note = window.form.statusBar()->toolTip();
+    window.Grab(&window.form, QStringLiteral(".note.png"));
     window.ClickGetVersion();
 
     const QStringList boxes = window.Boxes();
-    QCOMPARE(boxes.size(), 3);
-    QVERIFY2(boxes[0].startsWith(QStringLiteral("Success: Current Version is ")), qPrintable(boxes[0]));
-    QVERIFY2(boxes[1].startsWith(QStringLiteral("Warning: Can't write the job record to ")), qPrintable(boxes[1]));
-    QVERIFY2(boxes[2].startsWith(QStringLiteral("Success: Current Version is ")), qPrintable(boxes[2]));
+    QCOMPARE(boxes.size(), 2);
+    QVERIFY2(boxes[1].startsWith(QStringLiteral("Success: Current Version is ")), qPrintable(boxes[1]));
+    QCOMPARE(brief, QStringLiteral("Job record kept aside"));
+    QVERIFY2(note.startsWith(QStringLiteral("The job record of this Get Version is not in ")), qPrintable(note));
+    QVERIFY2(note.contains(QStringLiteral("quillex-jobs-")), qPrintable(note));
+
+    fs::remove(window.demo.path() / "Reports");
+    window.ClickGetVersion();
+    QCOMPARE(window.form.statusBar()->currentMessage(), QString());
+    QCOMPARE(window.form.statusBar()->toolTip(), QString());
+    QCOMPARE(quillex::test::ReadCsv(quillex::test::ReadFile(window.demo.path() / "Reports" / "jobs.csv")).size(),
+             std::size_t{4});
+  }
+
+  // Another program holds the folder: the button does what it does while a command runs
+  // (nothing), and a box names the other program. Once it has let go, the command runs.
+  void aSecondProgramInTheFolderIsToldAndRunsNothing() {
+    DemoWindow window;
+    std::string heldBy;
+    auto other = quillex::FolderLock::TryTake(window.demo.path(), heldBy);
+    QVERIFY(other && other->held());
+    const auto listing = [&] {
+      std::vector<fs::path> names;
+      for (const auto& entry : fs::recursive_directory_iterator(window.demo.path())) names.push_back(entry.path());
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const auto before = listing();
+    window.ClickDownload();
+    QCOMPARE(window.Boxes().size(), 1);
+    QVERIFY2(window.Boxes()[0].startsWith(
+                 QStringLiteral("Warning: Another program is running a command in this folder (")),
+             qPrintable(window.Boxes()[0]));
+    QVERIFY2(window.Boxes()[0].contains(QStringLiteral(", process ")), qPrintable(window.Boxes()[0]));
+    QVERIFY(listing() == before);  // no tool ran, no file was made or removed
+    QVERIFY(window.form.Form().DownloadBtn->isEnabled());
+
+    other.reset();
+    window.ClickGetVersion();
+    QVERIFY2(window.Boxes().last().startsWith(QStringLiteral("Success: Current Version is ")),
+             qPrintable(window.Boxes().last()));
   }
 };
 

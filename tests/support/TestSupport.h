@@ -97,6 +97,10 @@ struct ToolScript {
 // Writes the platform's form of `script` to `path` (creating folders).
 void WriteTool(const std::filesystem::path& path, const ToolScript& script);
 
+// Points the user's own folder (HOME; USERPROFILE on Windows) at `folder` for the rest of
+// the test program, so nothing a test writes there reaches the real one.
+void SetUserFolder(const std::filesystem::path& folder);
+
 // Writes a plain text file (creating folders).
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 

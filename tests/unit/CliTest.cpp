@@ -217,12 +217,63 @@ TEST_F(CliTest, AFailedGetVersionEndsWithStatusOneAndJsonRecords) {
   EXPECT_EQ(err, "  hint: " + lineHint + "\nError: Can't get target's version\n  hint: " + boxHint + "\n");
 }
 
-TEST_F(CliTest, AnUnwritableReportsFolderWarnsAndKeepsTheVerdict) {
+// The record waits in the user's own folder; the note says so once, and the verdict stands.
+TEST_F(CliTest, AnUnwritableReportsFolderKeepsTheRecordAsideAndTheVerdict) {
   WriteVersionTools();
   WriteFile(dir.path() / "Reports", "not a folder");
+  std::filesystem::create_directories(dir.path() / "home");
+  test::SetUserFolder(dir.path() / "home");
   EXPECT_EQ(Run({"version", "--interface", "1", "--mac", "02-A7-3C-00-00-01"}), ExitOk);
-  EXPECT_NE(err.find("Warning: Can't write the job record to "), std::string::npos) << err;
+  EXPECT_NE(err.find("Note: The job record of this Get Version is not in "), std::string::npos) << err;
+  EXPECT_NE(err.find("quillex-jobs-"), std::string::npos) << err;
   EXPECT_NE(err.find("Success: Current Version is 1.7.5 test build"), std::string::npos) << err;
+
+  EXPECT_EQ(Run({"--json", "version", "--interface", "1", "--mac", "02-A7-3C-00-00-01"}), ExitOk);
+  EXPECT_NE(out.find("{\"command\":\"version\",\"target\":\"02-A7-3C-00-00-01\",\"text\":\"The job record"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(CliTest, MacFilesBeyondTheirLimitsAreRefusedNamingTheLimit) {
+  const auto file = dir.path() / "list.txt";
+  const struct {
+    const char* name;
+    std::string content;
+    std::string said;
+  } cases[] = {
+      {"over 1 MiB", std::string(1024 * 1024 + 1, '#'), "is over 1 MiB (the limit for a MAC file)"},
+      {"a long line", "02-A7-3C-00-00-00\n#" + std::string(1000, 'x') + "\n",
+       "line 2 is over 1,000 characters (the limit for a line)"},
+      // A bad line is quoted cut to 60 characters, its escape sequences written out.
+      {"escape sequences", "\x1b]0;owned\x07\x1b[2J" + std::string(100, 'y') + "\n",
+       "line 1: '\\x1B]0;owned\\x07\\x1B[2J" + std::string(46, 'y') + "...' is not a MAC address"},
+      // Exactly at the limit: read, and refused only for what it holds.
+      {"a line of 1,000", "02-A7-3C-00-00-00\n#" + std::string(999, 'x') + "\nbad\n",
+       "line 3: 'bad' is not a MAC address"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(file, c.content);
+    EXPECT_EQ(Run({"download", "--interface", "1", "--macs", PathText(file)}), ExitUsage) << c.name;
+    EXPECT_NE(err.find(c.said), std::string::npos) << c.name << ": " << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << c.name;
+    EXPECT_LT(err.size(), 400u) << c.name;
+  }
+}
+
+// What a target says reaches the terminal with its control characters written out, while
+// --json keeps it as JSON escapes it.
+TEST_F(CliTest, ATargetsEscapeSequencesNeverReachTheTerminal) {
+  WriteVersionTools();
+  WriteTool(Kernel() / "get_devinf.bat",
+            {"#!/bin/sh\nprintf 'dev=Q5\\033[2J\\033]0;x\\007 \\302\\233 pin=4\\n' > get_devinf.tmp\n",
+             "@echo off\necho dev=Q5\x1b[2J pin=4> get_devinf.tmp\n"});
+  Run({"version", "--interface", "1", "--mac", "02-A7-3C-00-00-01"});
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_EQ((out + err).find("\xC2\x9B"), std::string::npos) << out;
+  EXPECT_NE(out.find("devinf = dev=Q5\\x1B[2J"), std::string::npos) << out;
+
+  Run({"--json", "version", "--interface", "1", "--mac", "02-A7-3C-00-00-01"});
+  EXPECT_NE(out.find("dev=Q5\\u001b[2J"), std::string::npos) << out;
 }
 
 }  // namespace

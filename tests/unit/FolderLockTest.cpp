@@ -24,8 +24,7 @@ TEST(FolderLockTest, SecondTakerIsRefusedAndToldWhoHoldsIt) {
 
   auto second = FolderLock::TryTake(dir.path(), heldBy);
   EXPECT_EQ(second, nullptr);
-  EXPECT_EQ(heldBy, platform::ThisProgramName() + ", process " +
-                        std::to_string(platform::ThisProcessId()));
+  EXPECT_EQ(heldBy, platform::ThisProgramName() + ", process " + std::to_string(platform::ThisProcessId()));
   EXPECT_NE(FolderBusyText(heldBy).find(heldBy), std::string::npos);
 
   first.reset();
@@ -35,8 +34,7 @@ TEST(FolderLockTest, SecondTakerIsRefusedAndToldWhoHoldsIt) {
   EXPECT_TRUE(third->held());
 }
 
-// A lock file another program left with nothing readable in it still names
-// someone.
+// A lock file another program left with nothing readable in it still names someone.
 TEST(FolderLockTest, HolderWithoutANameIsAnotherProgram) {
   TempDir dir;
   std::filesystem::create_directories(dir.path() / "Kernel");
@@ -49,8 +47,8 @@ TEST(FolderLockTest, HolderWithoutANameIsAnotherProgram) {
   EXPECT_EQ(heldBy, "another program");
 }
 
-// Without a Kernel folder there is nothing to share and no lock file to make;
-// the command goes on to its own checks.
+// Without a Kernel folder there is nothing to share and no lock file to make; the command
+// goes on to its own checks.
 TEST(FolderLockTest, FolderWithoutKernelRunsUnlocked) {
   TempDir dir;
   std::string heldBy;
@@ -74,5 +72,5 @@ TEST(FileLockTest, WaitingTakerGetsTheLockOnceReleasedOrGivesUp) {
   EXPECT_NE(free.value(), nullptr);
 }
 
-} // namespace
-} // namespace quillex
+}  // namespace
+}  // namespace quillex

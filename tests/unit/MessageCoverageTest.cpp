@@ -358,8 +358,8 @@ const std::set<std::pair<std::string, std::string>> OpaqueSites{
     // notice that the work folder was made) say what to do; WorkFolderTest checks them.
     {"src/app/StartFolder.cpp", "QString :: fromStdString ( text )"},
     {"src/app/StartFolder.cpp", "text"},
-    // A job record that cannot be written: the warning names the file and the reason.
-    {"src/app/MainForm.cpp", "* warning"},
+    // Another program's command holds the folder: the box names that program.
+    {"src/app/MainForm.cpp", "FolderBusyText ( heldBy )"},
     // A log that cannot be saved: the box names the file and the reason.
     {"src/app/LogPaneMenu.cpp",
      "QObject :: tr ( \"Can't save the log to %1: %2\" ) . arg ( QDir :: toNativeSeparators ( path ) , * error )"},

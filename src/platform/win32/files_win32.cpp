@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/win32/Utf16.h"
@@ -35,31 +38,81 @@ bool CanEnterDirectory(const std::filesystem::path& path) {
   return true;
 }
 
+namespace {
+
+PlatformFailure Failure(DWORD code) {
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) {
+    return {FailureKind::Busy, win32::SystemErrorText(code)};
+  }
+  return {code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT ? FailureKind::PermissionDenied
+                                                                      : FailureKind::SystemError,
+          win32::SystemErrorText(code)};
+}
+
+// The same byte as FileLock's: far past any content, so the lock never stops a reader.
+constexpr DWORD LockOffsetHigh = 0x40000000;
+
+// Retries `attempt` while the file is held by another program (open without sharing, as
+// a spreadsheet keeps it, or locked), until `wait` has passed. The last error is left
+// for GetLastError.
+template <typename Attempt>
+bool RetryWhileBusy(std::chrono::milliseconds wait, Attempt attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (attempt()) return true;
+    const DWORD code = ::GetLastError();
+    if ((code != ERROR_SHARING_VIOLATION && code != ERROR_LOCK_VIOLATION) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      ::SetLastError(code);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
 std::optional<PlatformFailure> AppendWhole(const std::filesystem::path& path, std::string_view prefixWhenEmpty,
-                                           std::string_view bytes) {
-  const auto failure = [](DWORD code) {
-    return PlatformFailure{code == ERROR_ACCESS_DENIED ? FailureKind::PermissionDenied : FailureKind::SystemError,
-                           win32::SystemErrorText(code)};
+                                           std::string_view bytes, const AppendOptions& options) {
+  const auto deadline = std::chrono::steady_clock::now() + options.busyWait;
+  const auto left = [&] {
+    return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      deadline - std::chrono::steady_clock::now()));
   };
   // Append-only access makes every write land at the end, also with another writer.
-  HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-  if (file == INVALID_HANDLE_VALUE) return failure(::GetLastError());
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const bool opened = RetryWhileBusy(left(), [&] {
+    file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file != INVALID_HANDLE_VALUE;
+  });
+  if (!opened) return Failure(::GetLastError());
+  OVERLAPPED where{};
+  where.OffsetHigh = LockOffsetHigh;
+  const bool locked = RetryWhileBusy(left(), [&] {
+    return ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
+  });
+  if (!locked) {
+    const DWORD code = ::GetLastError();
+    ::CloseHandle(file);
+    return Failure(code);
+  }
   std::optional<PlatformFailure> result;
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(file, &size)) {
-    result = failure(::GetLastError());
+    result = Failure(::GetLastError());
   } else {
+    if (options.afterSizeRead) options.afterSizeRead();
     std::string text;
     if (size.QuadPart == 0) text = prefixWhenEmpty;
     text += bytes;
     DWORD written = 0;
     const BOOL ok = ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     if (!ok || written != text.size()) {
-      result = failure(ok ? ERROR_DISK_FULL : ::GetLastError());
+      result = Failure(ok ? ERROR_DISK_FULL : ::GetLastError());
       if (written > 0) {
-        // Append-only handles cannot move the end back; a second handle can.
+        // Append-only handles cannot move the end back; a second handle can. Under the
+        // lock the size seen before the write is still where our bytes began.
         HANDLE again = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (again != INVALID_HANDLE_VALUE) {
@@ -69,8 +122,46 @@ std::optional<PlatformFailure> AppendWhole(const std::filesystem::path& path, st
       }
     }
   }
+  ::UnlockFileEx(file, 0, 1, 0, &where);
   ::CloseHandle(file);
   return result;
+}
+
+std::optional<PlatformFailure> ReplaceFileDurably(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::path partial = path;
+  partial += ".partial";
+  HANDLE file = ::CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Failure(::GetLastError());
+  std::optional<PlatformFailure> result;
+  DWORD written = 0;
+  if (!::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+    result = Failure(::GetLastError());
+  } else if (written != bytes.size()) {
+    result = Failure(ERROR_DISK_FULL);
+  } else if (!::FlushFileBuffers(file)) {
+    result = Failure(::GetLastError());
+  }
+  ::CloseHandle(file);
+  // Written through: the rename is on the disk when the call returns.
+  if (!result && !::MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    result = Failure(::GetLastError());
+  }
+  if (result) ::DeleteFileW(partial.c_str());
+  return result;
+}
+
+std::optional<PlatformFailure> RemoveFileDurably(const std::filesystem::path& path) {
+  if (::DeleteFileW(path.c_str())) return std::nullopt;
+  const DWORD code = ::GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::nullopt;
+  return Failure(code);
+}
+
+std::filesystem::path UserFolder() {
+  wchar_t buffer[32768];
+  const DWORD length = ::GetEnvironmentVariableW(L"USERPROFILE", buffer, static_cast<DWORD>(std::size(buffer)));
+  if (length == 0 || length >= std::size(buffer)) return {};
+  return std::filesystem::path(std::wstring(buffer, length));
 }
 
 }  // namespace quillex::platform

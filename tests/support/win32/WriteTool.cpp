@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "support/TestSupport.h"
 
 namespace quillex::test {
@@ -10,6 +12,10 @@ void WriteTool(const std::filesystem::path& path, const ToolScript& script) {
     text += c;
   }
   WriteFile(path, text);
+}
+
+void SetUserFolder(const std::filesystem::path& folder) {
+  ::_wputenv_s(L"USERPROFILE", folder.wstring().c_str());
 }
 
 }  // namespace quillex::test
