@@ -3,11 +3,17 @@
 // no details.
 #pragma once
 
+#include <string>
+
 class QMessageBox;
 
 namespace quillex {
 
 // Looks the box's text and caption up; call once both are set.
 void AddExplanation(QMessageBox& box);
+
+// Puts what the command knows of this case's cause (a sentence; nothing when empty) at
+// the head of the details, above the catalogue's general causes.
+void AddReason(QMessageBox& box, const std::string& reason);
 
 }  // namespace quillex

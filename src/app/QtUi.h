@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/Ports.h"
@@ -34,6 +36,8 @@ class QtUi : public Ui {
   QtUi(QWidget* owner, QStatusBar* statusBar, QTimer* tick = nullptr);
 
   void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) override;
+  void ShowMessageWithReason(const std::string& text, const std::string& caption, BoxIcon icon,
+                             const std::string& reason) override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
   std::optional<std::size_t> ChooseRemoteTarget(const std::vector<std::string>& candidates) override;
   void Wait(std::chrono::milliseconds duration) override;
@@ -47,6 +51,12 @@ class QtUi : public Ui {
   void ToolOutput(const std::string& bytes) override;
   bool ToolStopRequested() override { return stopRequested_; }
   void ToolRunRecorded(const ToolRunRecord& record) override;
+  std::optional<std::string> TakeToolAnswer() override;
+
+  // Asks for an answer to the running tool (ToolAnswerDialog) and hands it over.
+  void AskToolAnswer();
+  // Hands `bytes` to the running tool at once; nothing when no tool runs.
+  void AnswerTool(const std::string& bytes);
 
   // Asks the Stop Tool question and, on Yes, has the running tool stopped.
   void AskStopTool();
@@ -74,6 +84,7 @@ class QtUi : public Ui {
   QEventLoop* waitLoop_ = nullptr;
   const std::function<void()>* takeOutput_ = nullptr;  // while waitLoop_ runs
   bool stopRequested_ = false;
+  std::optional<std::string> answer_;  // given, not yet handed to the tool
   std::string recentOutput_;     // the end of the output, enough for its latest line
   std::vector<ToolRunRecord> runs_;
   QPointer<ToolOutputView> outputView_;

@@ -1,6 +1,7 @@
 #include "app/ToolStatus.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -107,11 +108,14 @@ ToolStatus::ToolStatus(QWidget* parent)
     : QWidget(parent),
       lineLabel_(new LineLabel(this)),
       progress_(new PlainProgressBar(this)),
+      answerButton_(new QPushButton(tr("Answer\u2026"), this)),
       stopButton_(new QPushButton(tr("Stop Tool"), this)),
       outputButton_(new QPushButton(tr("Tool Output\u2026"), this)) {
   setObjectName(QStringLiteral("ToolStatus"));
   lineLabel_->setObjectName(QStringLiteral("ToolLine"));
   progress_->setObjectName(QStringLiteral("ToolProgress"));
+  answerButton_->setObjectName(QStringLiteral("AnswerToolBtn"));
+  answerButton_->setToolTip(tr("Send the running tool a key or a line, as at its console"));
   stopButton_->setObjectName(QStringLiteral("StopToolBtn"));
   outputButton_->setObjectName(QStringLiteral("ToolOutputBtn"));
 
@@ -133,6 +137,7 @@ ToolStatus::ToolStatus(QWidget* parent)
   setAutoFillBackground(true);
   Place();
 
+  connect(answerButton_, &QPushButton::clicked, this, &ToolStatus::AnswerClicked);
   connect(stopButton_, &QPushButton::clicked, this, &ToolStatus::StopClicked);
   connect(outputButton_, &QPushButton::clicked, this, &ToolStatus::ShowOutputClicked);
   ToolFinished();
@@ -146,16 +151,18 @@ void ToolStatus::Place() {
   int spacing = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, this);
   if (spacing < 0) spacing = style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Horizontal);
   if (spacing < 0) spacing = 6;
-  const QSize sizes[] = {lineLabel_->size(), progress_->size(), stopButton_->sizeHint(), outputButton_->sizeHint()};
+  const QSize sizes[] = {lineLabel_->size(), progress_->size(), answerButton_->sizeHint(), stopButton_->sizeHint(),
+                         outputButton_->sizeHint()};
   int height = 0;
   for (const QSize& size : sizes) height = std::max(height, size.height());
   // Each control at its own size, centred in the height the status bar gives.
   const int top = std::max(0, (this->height() - height) / 2);
   int x = 0;
-  QWidget* const controls[] = {lineLabel_, progress_, stopButton_, outputButton_};
-  for (int i = 0; i < 4; ++i) {
+  QWidget* const controls[] = {lineLabel_, progress_, answerButton_, stopButton_, outputButton_};
+  constexpr int count = static_cast<int>(std::size(controls));
+  for (int i = 0; i < count; ++i) {
     controls[i]->setGeometry(x, top + (height - sizes[i].height()) / 2, sizes[i].width(), sizes[i].height());
-    x += sizes[i].width() + (i < 3 ? spacing : 0);
+    x += sizes[i].width() + (i < count - 1 ? spacing : 0);
   }
   const QSize size(x, height);
   if (size != size_) {
@@ -182,6 +189,8 @@ void ToolStatus::ToolStarted() {
   SetTextVisible(false);
   SetProgress(0);
   progress_->show();
+  SetPromptWaiting(false);
+  answerButton_->show();
   stopButton_->setEnabled(true);
   stopButton_->show();
 }
@@ -191,7 +200,23 @@ void ToolStatus::ToolFinished() {
   lineLabel_->clear();
   lineLabel_->hide();
   progress_->hide();
+  SetPromptWaiting(false);
+  answerButton_->hide();
   stopButton_->hide();
+}
+
+void ToolStatus::SetPromptWaiting(bool waiting) {
+  if (waiting == promptWaiting_) return;
+  promptWaiting_ = waiting;
+  // Stands out in the highlight colours; the size stays, so nothing moves.
+  QPalette colours = palette();
+  if (waiting) {
+    colours.setColor(QPalette::Button, colours.color(QPalette::Highlight));
+    colours.setColor(QPalette::ButtonText, colours.color(QPalette::HighlightedText));
+  }
+  answerButton_->setPalette(colours);
+  answerButton_->setToolTip(waiting ? tr("The tool waits for an answer: %1").arg(line_)
+                                    : tr("Send the running tool a key or a line, as at its console"));
 }
 
 void ToolStatus::ShowLine(const QString& line) {

@@ -16,6 +16,7 @@
 
 #include "cli/ConsoleUi.h"
 #include "cli/MacList.h"
+#include "cli/ToolInputChoice.h"
 #include "core/AppContext.h"
 #include "core/BuildInfo.h"
 #include "core/MacFields.h"
@@ -27,6 +28,7 @@
 #include "net/InterfaceList.h"
 #include "net/InterfaceStatus.h"
 #include "platform/adapter_table.h"
+#include "platform/console.h"
 #include "target/VersionQuery.h"
 #include "upgrade/Download.h"
 
@@ -50,6 +52,8 @@ struct Options {
   std::vector<std::string> macTexts;
   std::string macsFile;
   bool yes = false;
+  bool noInput = false;
+  bool readVersionFirst = false;
   bool stopOnFailure = false;
   std::string remoteText;
   std::string pe = "255";
@@ -96,6 +100,7 @@ class Session {
         console_(out, err, options.json, options.yes),
         ctx_(console_, fs::absolute(PathFromText(options.folder))) {
     ctx_.network = &network;
+    console_.SetToolInput(ChooseToolInput(options.noInput, options.yes, platform::StandardInputIsTerminal()));
   }
 
   ConsoleUi& console() { return console_; }
@@ -191,7 +196,14 @@ void PrintSummary(ConsoleUi& console, const std::vector<FleetRow>& rows) {
   const FleetRow heading{"Target", "Version before", "Version after", "Verdict", "Seconds"};
   std::array<std::size_t, 4> widths{heading.target.size(), heading.before.size(), heading.after.size(),
                                     heading.verdict.size()};
-  for (const FleetRow& row : rows) {
+  std::vector<FleetRow> shown = rows;
+  for (FleetRow& row : shown) {
+    if (row.verdict != "skipped") {
+      row.before = SummaryVersion(row.before);
+      row.after = SummaryVersion(row.after);
+    }
+  }
+  for (const FleetRow& row : shown) {
     widths[0] = std::max(widths[0], row.target.size());
     widths[1] = std::max(widths[1], row.before.size());
     widths[2] = std::max(widths[2], row.after.size());
@@ -204,7 +216,7 @@ void PrintSummary(ConsoleUi& console, const std::vector<FleetRow>& rows) {
   };
   console.Line("");
   print(heading);
-  for (const FleetRow& row : rows) print(row);
+  for (const FleetRow& row : shown) print(row);
 }
 
 int RunDownload(Session& session, const std::vector<Mac>& targets, const Options& options) {
@@ -233,11 +245,9 @@ int RunDownload(Session& session, const std::vector<Mac>& targets, const Options
       continue;
     }
     JobRun job(jobs, ctx, "Download", session.InterfaceText(row), &console);
-    // The window's Download asks for no version first; here the record and the summary
-    // need one, so the version query runs once before each upgrade.
-    std::optional<std::string> before;
-    if (QueryVersion(ctx, macText, &console)) before = ctx.TargetInfo.VersionText;
-    job.SetVersionBefore(before);
+    // The window's Download runs no version query first, nor does this one unless asked:
+    // the version before is then the last one this run read of the target.
+    if (options.readVersionFirst) job.SetVersionBefore(ReadVersionFirst(ctx, macText, &console));
     const CommandOutcome outcome = DownloadFirmware(ctx, &job);
     if (const auto warning = job.Finish(outcome)) console.ReportError("Warning", *warning);
 
@@ -415,6 +425,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   app.add_option("--folder", options.folder, "The folder that holds Kernel and Tool (default: the current one)")
       ->check(CLI::ExistingDirectory);
   app.add_flag("--json", options.json, "One JSON object per line on standard output instead of text");
+  app.add_flag("--no-input", options.noInput,
+               "Tools read the null device instead of this program's standard input (so does a download "
+               "given --yes whose input is not a terminal)");
 
   const auto addInterface = [&](CLI::App* command) {
     command->add_option("--interface", options.interfaceText, "The PC interface: its name or its number in the list")
@@ -435,6 +448,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       download->add_option("--macs", options.macsFile, "A file of targets: one MAC a line, # comments");
   macs->excludes(macsFile);
   download->add_flag("--yes", options.yes, "Answer Yes when a target's hardware configuration does not match");
+  download->add_flag("--read-version-first", options.readVersionFirst,
+                     "Run a Get Version before each target's Download, for the version before (the window's "
+                     "Download runs none; without this option the version before is the last one this run read)");
   download->add_flag("--stop-on-failure", options.stopOnFailure, "Upgrade no further target after a failure");
   CLI::App* queryMac = app.add_subcommand("query-mac", "query: the MAC of the target wired to the interface");
   addInterface(queryMac);

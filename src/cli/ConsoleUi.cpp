@@ -37,6 +37,16 @@ void ConsoleUi::ShowMessage(const std::string& text, const std::string& caption,
   }
 }
 
+void ConsoleUi::ShowMessageWithReason(const std::string& text, const std::string& caption, BoxIcon icon,
+                                      const std::string& reason) {
+  if (icon != BoxIcon::Error || reason.empty()) {
+    ShowMessage(text, caption, icon);
+    return;
+  }
+  errorShown_ = true;
+  ReportError(caption, text, reason);
+}
+
 bool ConsoleUi::AskYesNo(const std::string& text, const std::string& caption) {
   if (json_) {
     Record({{"type", "question"}, {"caption", caption}, {"text", text}, {"answer", answerYes_ ? "yes" : "no"}});
@@ -83,15 +93,17 @@ void ConsoleUi::SetJob(const std::string& command, const std::string& target) {
   offered_.clear();
 }
 
-void ConsoleUi::ReportError(const std::string& caption, const std::string& text) {
+void ConsoleUi::ReportError(const std::string& caption, const std::string& text, const std::string& reason) {
   const std::string_view hint = RemedyFor(text, caption);
   if (json_) {
     nlohmann::json record{{"type", "box"}, {"caption", caption}, {"text", text},
                           {"icon", caption == "Warning" ? "warning" : "error"}};
     if (!hint.empty()) record["hint"] = hint;
+    if (!reason.empty()) record["reason"] = reason;
     Record(std::move(record));
   } else {
     err_ << caption << ": " << text << std::endl;
+    if (!reason.empty()) err_ << "  reason: " << reason << std::endl;
     if (!hint.empty()) err_ << "  hint: " << hint << std::endl;
   }
 }

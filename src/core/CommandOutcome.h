@@ -21,6 +21,8 @@ struct CommandOutcome {
   // left in TargetInfo.
   std::optional<std::string> version;
   std::optional<std::string> deviceInfo;
+  // Why, where the box and the log do not say it (the box's details show it too).
+  std::string reason{};
 };
 
 }  // namespace quillex

@@ -55,6 +55,7 @@ std::optional<std::string> JobRun::Finish(const CommandOutcome& outcome) {
   // A failure's first error line says why; the closing box of a failed Download only
   // says that it failed.
   record_.decidedBy = outcome.verdict == Verdict::Failed && firstError_ ? *firstError_ : outcome.boxText;
+  if (!outcome.reason.empty()) record_.decidedBy += " " + outcome.reason;
   if (outcome.version) log_.NoteVersion(target_, *outcome.version);
   return log_.Write(ctx_.AppDir, record_);
 }

@@ -12,12 +12,14 @@ namespace quillex {
 
 CommandOutcome DownloadFirmware(AppContext& ctx, LogPane* logPane) {
   CommandOutcome outcome;
-  const HardwareCheck check = CheckHardware(ctx, MacHyphenText(ctx.UpgradeMac), logPane);
+  std::string reason;
+  const HardwareCheck check = CheckHardware(ctx, MacHyphenText(ctx.UpgradeMac), &reason);
   if (check != HardwareCheck::Unreadable) outcome.deviceInfo = ctx.TargetInfo.DeviceInfo;
   if (check == HardwareCheck::Refused || check == HardwareCheck::Unreadable) {
     outcome.verdict = check == HardwareCheck::Refused ? Verdict::Refused : Verdict::Failed;
-    ShowError(ctx.ui, "HW doesn't match, upgrade failed.");
     outcome.boxText = "HW doesn't match, upgrade failed.";
+    outcome.reason = reason;
+    ctx.ui.ShowMessageWithReason(outcome.boxText, "Error", BoxIcon::Error, reason);
     return outcome;
   }
   if (!PrepareParamFiles(ctx)) return outcome;  // it has shown its own box
