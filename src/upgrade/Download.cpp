@@ -17,9 +17,9 @@ CommandOutcome DownloadFirmware(AppContext& ctx, LogPane* logPane) {
   if (check != HardwareCheck::Unreadable) outcome.deviceInfo = ctx.TargetInfo.DeviceInfo;
   if (check == HardwareCheck::Refused || check == HardwareCheck::Unreadable) {
     outcome.verdict = check == HardwareCheck::Refused ? Verdict::Refused : Verdict::Failed;
+    ctx.ui.ShowMessageWithReason("HW doesn't match, upgrade failed.", "Error", BoxIcon::Error, reason);
     outcome.boxText = "HW doesn't match, upgrade failed.";
     outcome.reason = reason;
-    ctx.ui.ShowMessageWithReason(outcome.boxText, "Error", BoxIcon::Error, reason);
     return outcome;
   }
   if (!PrepareParamFiles(ctx)) return outcome;  // it has shown its own box

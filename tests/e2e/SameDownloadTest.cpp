@@ -49,6 +49,12 @@ Lines FileLines(const fs::path& file) {
   return lines;
 }
 
+std::string Joined(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "  " + line + "\n";
+  return text;
+}
+
 Lines PaneLines(const QString& text) {
   Lines lines;
   std::istringstream stream(text.toStdString());
@@ -91,7 +97,12 @@ class SameDownloadTest : public QObject {
     std::istringstream records(out.str());
     for (std::string record; std::getline(records, record);) {
       const auto json = nlohmann::json::parse(record);
-      if (json["type"] == "log") cliLog.push_back(json["line"].get<std::string>());
+      if (json["type"] != "log") continue;
+      // The pane shows a line that ends in a line feed (the device information's)
+      // without it.
+      std::string line = json["line"].get<std::string>();
+      if (line.ends_with('\n')) line.pop_back();
+      cliLog.push_back(line);
     }
 
     const Lines windowCalls = FileLines(windowDemo.path() / "calls.txt");
@@ -100,7 +111,7 @@ class SameDownloadTest : public QObject {
              windowCalls.front().c_str());
     QCOMPARE(FileLines(cliDemo.path() / "calls.txt"), windowCalls);
     QVERIFY(!windowLog.empty());
-    QCOMPARE(cliLog, windowLog);
+    QVERIFY2(cliLog == windowLog, ("window:\n" + Joined(windowLog) + "command line:\n" + Joined(cliLog)).c_str());
   }
 };
 
