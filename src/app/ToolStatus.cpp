@@ -115,6 +115,8 @@ ToolStatus::ToolStatus(QWidget* parent)
   lineLabel_->setObjectName(QStringLiteral("ToolLine"));
   progress_->setObjectName(QStringLiteral("ToolProgress"));
   answerButton_->setObjectName(QStringLiteral("AnswerToolBtn"));
+  // As narrow as its caption allows: the status bar's room goes to the running tool's name.
+  answerButton_->setFixedWidth(answerButton_->fontMetrics().horizontalAdvance(answerButton_->text()) + 16);
   answerButton_->setToolTip(tr("Send the running tool a key or a line, as at its console"));
   stopButton_->setObjectName(QStringLiteral("StopToolBtn"));
   outputButton_->setObjectName(QStringLiteral("ToolOutputBtn"));
@@ -124,7 +126,7 @@ ToolStatus::ToolStatus(QWidget* parent)
   // Narrow enough that "Running <tool>… N s" keeps its room in the window's width. Its
   // height is fixed too: a label whose size can change has every new line lay out the
   // whole window again and repaint the status bar, once for each line a tool prints.
-  lineLabel_->setFixedSize(110, lineLabel_->fontMetrics().height());
+  lineLabel_->setFixedSize(90, lineLabel_->fontMetrics().height());
   progress_->setRange(0, 100);
   progress_->setFixedSize(80, std::min(progress_->sizeHint().height(), stopButton_->sizeHint().height()));
 
@@ -151,7 +153,8 @@ void ToolStatus::Place() {
   int spacing = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, this);
   if (spacing < 0) spacing = style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Horizontal);
   if (spacing < 0) spacing = 6;
-  const QSize sizes[] = {lineLabel_->size(), progress_->size(), answerButton_->sizeHint(), stopButton_->sizeHint(),
+  const QSize sizes[] = {lineLabel_->size(), progress_->size(),
+                         answerButton_->sizeHint().boundedTo(answerButton_->maximumSize()), stopButton_->sizeHint(),
                          outputButton_->sizeHint()};
   int height = 0;
   for (const QSize& size : sizes) height = std::max(height, size.height());
