@@ -21,4 +21,10 @@ void AddExplanation(QMessageBox& box, const CommandTrail* trail) {
   }
 }
 
+void AddReason(QMessageBox& box, const std::string& reason) {
+  if (reason.empty()) return;
+  const QString general = box.detailedText();
+  box.setDetailedText(QString::fromStdString("This time: " + reason) + (general.isEmpty() ? QString() : "\n\n" + general));
+}
+
 }  // namespace quillex

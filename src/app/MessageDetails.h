@@ -3,6 +3,8 @@
 // no details. A box that only says a command failed begins with the step that decided it.
 #pragma once
 
+#include <string>
+
 class QMessageBox;
 
 namespace quillex {
@@ -12,5 +14,9 @@ class CommandTrail;
 // Looks the box's text and caption up; call once both are set. `trail`: what the running
 // command has met so far, or null.
 void AddExplanation(QMessageBox& box, const CommandTrail* trail = nullptr);
+
+// Puts what the command knows of this case's cause (a sentence; nothing when empty) at
+// the head of the details, above the catalogue's general causes.
+void AddReason(QMessageBox& box, const std::string& reason);
 
 }  // namespace quillex

@@ -11,6 +11,7 @@
 #include "app/Accessibility.h"
 #include "app/DiagSel.h"
 #include "app/MessageDetails.h"
+#include "app/ToolAnswerDialog.h"
 #include "app/ToolOutputView.h"
 #include "app/ToolStatus.h"
 
@@ -48,6 +49,7 @@ QtUi::QtUi(QWidget* owner, QStatusBar* statusBar, QTimer* tick)
   toolStatus_ = new ToolStatus(statusBar_);
   statusBar_->addPermanentWidget(toolStatus_);
   QObject::connect(toolStatus_, &ToolStatus::StopClicked, toolStatus_, [this] { AskStopTool(); });
+  QObject::connect(toolStatus_, &ToolStatus::AnswerClicked, toolStatus_, [this] { AskToolAnswer(); });
   QObject::connect(toolStatus_, &ToolStatus::ShowOutputClicked, toolStatus_, [this] { ShowToolOutput(); });
 }
 
@@ -61,10 +63,16 @@ int QtUi::ExecTimed(QDialog& dialog) {
 }
 
 void QtUi::ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) {
+  ShowMessageWithReason(text, caption, icon, {});
+}
+
+void QtUi::ShowMessageWithReason(const std::string& text, const std::string& caption, BoxIcon icon,
+                                 const std::string& reason) {
   QMessageBox box(ToQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Ok, owner_);
   box.setTextFormat(Qt::PlainText);  // texts may carry what a user typed or a tool wrote
   AddExplanation(box, &trail_);
+  AddReason(box, reason);
   ExecTimed(box);
 }
 
@@ -105,8 +113,10 @@ void QtUi::ToolStarted(const std::string& toolName) {
   toolClock_.start();
   shownSeconds_ = -1;
   stopRequested_ = false;
+  answer_.reset();
   recentOutput_.clear();
   if (toolStatus_ != nullptr) toolStatus_->ToolStarted();
+  if (outputView_) outputView_->SetToolRunning(true);
   if (tick_ == nullptr || !tick_->isActive()) secondsTimer_.start();
   RefreshToolStatus();
 }
@@ -115,8 +125,10 @@ void QtUi::ToolFinished() {
   toolName_.clear();
   shownSeconds_ = -1;
   secondsTimer_.stop();
+  answer_.reset();
   if (toolStatus_ != nullptr) toolStatus_->ToolFinished();
   if (runningText_ != nullptr) runningText_->Clear();
+  if (outputView_) outputView_->SetToolRunning(false);
 }
 
 void QtUi::WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout,
@@ -150,7 +162,31 @@ void QtUi::ToolOutput(const std::string& bytes) {
   constexpr std::size_t keep = 4096;
   recentOutput_ += bytes.size() > keep ? bytes.substr(bytes.size() - keep) : bytes;
   if (recentOutput_.size() > keep) recentOutput_.erase(0, recentOutput_.size() - keep);
-  if (toolStatus_ != nullptr) toolStatus_->ShowLine(QString::fromStdString(LatestOutputLine(recentOutput_)));
+  if (toolStatus_ == nullptr) return;
+  toolStatus_->ShowLine(QString::fromStdString(LatestOutputLine(recentOutput_)));
+  // Output that stops short of a line end is a prompt the tool waits at ("Press any key
+  // to continue . . . "); a progress counter redraws its line after a carriage return.
+  const char last = recentOutput_.empty() ? '\n' : recentOutput_.back();
+  toolStatus_->SetPromptWaiting(last != '\n' && last != '\r' && !LatestOutputLine(recentOutput_).empty());
+}
+
+std::optional<std::string> QtUi::TakeToolAnswer() { return std::exchange(answer_, std::nullopt); }
+
+void QtUi::AskToolAnswer() {
+  if (toolName_.isEmpty()) return;
+  const bool prompt = toolStatus_ != nullptr && toolStatus_->PromptWaiting();
+  ToolAnswerDialog dialog(toolName_, prompt ? toolStatus_->Line() : QString(), owner_);
+  if (dialog.exec() != QDialog::Accepted) return;
+  AnswerTool(dialog.Answer());
+}
+
+void QtUi::AnswerTool(const std::string& bytes) {
+  // The tool may have ended while the dialog was open; the answer then goes nowhere.
+  if (toolName_.isEmpty() || bytes.empty()) return;
+  answer_ = answer_.value_or(std::string()) + bytes;
+  if (toolStatus_ != nullptr) toolStatus_->SetPromptWaiting(false);
+  // Handed over at once: the wait returns for it, and RunTool writes it.
+  if (waitLoop_ != nullptr) waitLoop_->quit();
 }
 
 void QtUi::ToolRunRecorded(const ToolRunRecord& record) {
@@ -176,7 +212,9 @@ void QtUi::ShowToolOutput() {
   if (!outputView_) {
     outputView_ = new ToolOutputView(runs_, QDir::currentPath(), owner_);
     outputView_->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(outputView_, &ToolOutputView::AnswerClicked, outputView_, [this] { AskToolAnswer(); });
   }
+  outputView_->SetToolRunning(!toolName_.isEmpty());
   outputView_->Refresh();
   outputView_->show();
   outputView_->raise();

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/Ports.h"
@@ -36,6 +38,8 @@ class QtUi : public Ui {
   QtUi(QWidget* owner, QStatusBar* statusBar, QTimer* tick = nullptr);
 
   void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) override;
+  void ShowMessageWithReason(const std::string& text, const std::string& caption, BoxIcon icon,
+                             const std::string& reason) override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
   std::optional<std::size_t> ChooseRemoteTarget(const std::vector<std::string>& candidates) override;
   void Wait(std::chrono::milliseconds duration) override;
@@ -53,6 +57,13 @@ class QtUi : public Ui {
 
   // A command starts: what the last one met is forgotten.
   void CommandStarted() { trail_.Reset(); }
+
+  std::optional<std::string> TakeToolAnswer() override;
+
+  // Asks for an answer to the running tool (ToolAnswerDialog) and hands it over.
+  void AskToolAnswer();
+  // Hands `bytes` to the running tool at once; nothing when no tool runs.
+  void AnswerTool(const std::string& bytes);
 
   // Asks the Stop Tool question and, on Yes, has the running tool stopped.
   void AskStopTool();
@@ -82,6 +93,7 @@ class QtUi : public Ui {
   QEventLoop* waitLoop_ = nullptr;
   const std::function<void()>* takeOutput_ = nullptr;  // while waitLoop_ runs
   bool stopRequested_ = false;
+  std::optional<std::string> answer_;  // given, not yet handed to the tool
   std::string recentOutput_;     // the end of the output, enough for its latest line
   std::vector<ToolRunRecord> runs_;
   QPointer<ToolOutputView> outputView_;

@@ -79,6 +79,11 @@ ToolOutputView::ToolOutputView(const std::vector<ToolRunRecord>& runs, QString a
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   QPushButton* copyAll = buttons->addButton(tr("Copy All"), QDialogButtonBox::ActionRole);
   QPushButton* save = buttons->addButton(tr("Save As\u2026"), QDialogButtonBox::ActionRole);
+  answer_ = buttons->addButton(tr("Answer\u2026"), QDialogButtonBox::ActionRole);
+  answer_->setObjectName(QStringLiteral("ToolOutputAnswer"));
+  answer_->setToolTip(tr("Send the running tool a key or a line, as at its console"));
+  answer_->setEnabled(false);
+  connect(answer_, &QPushButton::clicked, this, &ToolOutputView::AnswerClicked);
   copyAll->setObjectName(QStringLiteral("ToolOutputCopyAll"));
   save->setObjectName(QStringLiteral("ToolOutputSave"));
   connect(copyAll, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(AllText()); });
@@ -121,6 +126,8 @@ QString ToolOutputView::AllText() const {
   }
   return text;
 }
+
+void ToolOutputView::SetToolRunning(bool running) { answer_->setEnabled(running); }
 
 void ToolOutputView::SaveAs() { SaveTextWithDialog(this, AllText(), QStringLiteral("tools"), appDir_); }
 

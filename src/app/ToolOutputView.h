@@ -1,7 +1,9 @@
 // The tool output view (`ToolOutputView`): every tool run since the utility started,
 // newest first, with its command line, working folder, start time, duration, exit code
 // and captured output. The text can be selected and copied, and the whole list saved as
-// a plain-text file. It only reads the runs it is given; the window keeps them.
+// a plain-text file. It only reads the runs it is given; the window keeps them. While a
+// tool runs, its Answer… button (`ToolOutputAnswer`) sends the tool input, as the status
+// bar's does.
 #pragma once
 
 #include <QDialog>
@@ -11,6 +13,7 @@
 
 class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace quillex {
 
@@ -28,6 +31,12 @@ class ToolOutputView : public QDialog {
   // Every run as plain text, newest first.
   QString AllText() const;
 
+  // Enables the Answer… button while a tool runs.
+  void SetToolRunning(bool running);
+
+ signals:
+  void AnswerClicked();
+
  private:
   void ShowSelectedRun();
   void SaveAs();
@@ -36,6 +45,7 @@ class ToolOutputView : public QDialog {
   QString appDir_;
   QListWidget* list_;
   QPlainTextEdit* text_;
+  QPushButton* answer_;
 };
 
 // The text of one run: a header block, then the output as captured.

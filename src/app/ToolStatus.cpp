@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -108,11 +109,16 @@ ToolStatus::ToolStatus(QWidget* parent)
     : QWidget(parent),
       lineLabel_(new LineLabel(this)),
       progress_(new PlainProgressBar(this)),
+      answerButton_(new QPushButton(tr("Answer\u2026"), this)),
       stopButton_(new QPushButton(tr("Stop Tool"), this)),
       outputButton_(new QPushButton(tr("Tool Output\u2026"), this)) {
   setObjectName(QStringLiteral("ToolStatus"));
   lineLabel_->setObjectName(QStringLiteral("ToolLine"));
   progress_->setObjectName(QStringLiteral("ToolProgress"));
+  answerButton_->setObjectName(QStringLiteral("AnswerToolBtn"));
+  // As narrow as its caption allows: the status bar's room goes to the running tool's name.
+  answerButton_->setFixedWidth(answerButton_->fontMetrics().horizontalAdvance(answerButton_->text()) + 16);
+  answerButton_->setToolTip(tr("Send the running tool a key or a line, as at its console"));
   stopButton_->setObjectName(QStringLiteral("StopToolBtn"));
   outputButton_->setObjectName(QStringLiteral("ToolOutputBtn"));
 
@@ -121,7 +127,7 @@ ToolStatus::ToolStatus(QWidget* parent)
   // Narrow enough that "Running <tool>… N s" keeps its room in the window's width. Its
   // height is fixed too: a label whose size can change has every new line lay out the
   // whole window again and repaint the status bar, once for each line a tool prints.
-  lineLabel_->setFixedSize(110, lineLabel_->fontMetrics().height());
+  lineLabel_->setFixedSize(90, lineLabel_->fontMetrics().height());
   progress_->setRange(0, 100);
   progress_->setFixedSize(80, std::min(progress_->sizeHint().height(), stopButton_->sizeHint().height()));
 
@@ -134,6 +140,7 @@ ToolStatus::ToolStatus(QWidget* parent)
   setAutoFillBackground(true);
   Place();
 
+  connect(answerButton_, &QPushButton::clicked, this, &ToolStatus::AnswerClicked);
   connect(stopButton_, &QPushButton::clicked, this, &ToolStatus::StopClicked);
   connect(outputButton_, &QPushButton::clicked, this, &ToolStatus::ShowOutputClicked);
   ToolFinished();
@@ -147,16 +154,19 @@ void ToolStatus::Place() {
   int spacing = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, this);
   if (spacing < 0) spacing = style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Horizontal);
   if (spacing < 0) spacing = 6;
-  const QSize sizes[] = {lineLabel_->size(), progress_->size(), stopButton_->sizeHint(), outputButton_->sizeHint()};
+  const QSize sizes[] = {lineLabel_->size(), progress_->size(),
+                         answerButton_->sizeHint().boundedTo(answerButton_->maximumSize()), stopButton_->sizeHint(),
+                         outputButton_->sizeHint()};
   int height = 0;
   for (const QSize& size : sizes) height = std::max(height, size.height());
   // Each control at its own size, centred in the height the status bar gives.
   const int top = std::max(0, (this->height() - height) / 2);
   int x = 0;
-  QWidget* const controls[] = {lineLabel_, progress_, stopButton_, outputButton_};
-  for (int i = 0; i < 4; ++i) {
+  QWidget* const controls[] = {lineLabel_, progress_, answerButton_, stopButton_, outputButton_};
+  constexpr int count = static_cast<int>(std::size(controls));
+  for (int i = 0; i < count; ++i) {
     controls[i]->setGeometry(x, top + (height - sizes[i].height()) / 2, sizes[i].width(), sizes[i].height());
-    x += sizes[i].width() + (i < 3 ? spacing : 0);
+    x += sizes[i].width() + (i < count - 1 ? spacing : 0);
   }
   const QSize size(x, height);
   if (size != size_) {
@@ -183,6 +193,8 @@ void ToolStatus::ToolStarted() {
   SetTextVisible(false);
   SetProgress(0);
   progress_->show();
+  SetPromptWaiting(false);
+  answerButton_->show();
   stopButton_->setEnabled(true);
   stopButton_->show();
 }
@@ -192,7 +204,23 @@ void ToolStatus::ToolFinished() {
   lineLabel_->clear();
   lineLabel_->hide();
   progress_->hide();
+  SetPromptWaiting(false);
+  answerButton_->hide();
   stopButton_->hide();
+}
+
+void ToolStatus::SetPromptWaiting(bool waiting) {
+  if (waiting == promptWaiting_) return;
+  promptWaiting_ = waiting;
+  // Stands out in the highlight colours; the size stays, so nothing moves.
+  QPalette colours = palette();
+  if (waiting) {
+    colours.setColor(QPalette::Button, colours.color(QPalette::Highlight));
+    colours.setColor(QPalette::ButtonText, colours.color(QPalette::HighlightedText));
+  }
+  answerButton_->setPalette(colours);
+  answerButton_->setToolTip(waiting ? tr("The tool waits for an answer: %1").arg(line_)
+                                    : tr("Send the running tool a key or a line, as at its console"));
 }
 
 void ToolStatus::ShowLine(const QString& line) {

@@ -1,7 +1,10 @@
 // The running tool in the status bar, beside "Running <tool>… N s": its latest output
 // line (cut to fit), a progress bar (`ToolProgress`) that shows the percentage the line
-// holds or a busy indicator, the Stop Tool button (`StopToolBtn`), and the button that
+// holds or a busy indicator, the Answer… button (`AnswerToolBtn`) that sends the tool
+// input as its console would, the Stop Tool button (`StopToolBtn`), and the button that
 // opens the tool output view (`ToolOutputBtn`). Only the last is shown when no tool runs.
+// When the tool's output ends without a line end, it is waiting at a prompt: the line
+// shows the prompt and the Answer… button stands out.
 //
 // The busy indicator steps once a second (Pulse) instead of the style's own animation,
 // which repaints many times a second for as long as a tool runs.
@@ -33,6 +36,9 @@ class ToolStatus : public QWidget {
   // Moves the busy indicator on one step; nothing while a percentage is shown. The bar
   // is repainted with the next repaint of the status bar, not at once.
   void Pulse();
+  // The tool's output ends in a prompt (true) or a line end (false).
+  void SetPromptWaiting(bool waiting);
+  bool PromptWaiting() const { return promptWaiting_; }
 
   QString Line() const { return line_; }
   bool Busy() const { return busy_; }
@@ -41,6 +47,7 @@ class ToolStatus : public QWidget {
   QSize minimumSizeHint() const override;
 
  signals:
+  void AnswerClicked();
   void StopClicked();
   void ShowOutputClicked();
 
@@ -58,10 +65,12 @@ class ToolStatus : public QWidget {
 
   QLabel* lineLabel_;
   QProgressBar* progress_;
+  QPushButton* answerButton_;
   QPushButton* stopButton_;
   QPushButton* outputButton_;
   QString line_;
   bool busy_ = true;
+  bool promptWaiting_ = false;
   QSize size_;
 };
 

@@ -21,6 +21,7 @@
 #include "cli/HeldFolder.h"
 #include "cli/MacFile.h"
 #include "cli/MacList.h"
+#include "cli/ToolInputChoice.h"
 #include "core/AppContext.h"
 #include "core/BuildInfo.h"
 #include "core/MacFields.h"
@@ -32,6 +33,7 @@
 #include "net/InterfaceList.h"
 #include "net/InterfaceStatus.h"
 #include "platform/adapter_table.h"
+#include "platform/console.h"
 #include "target/VersionQuery.h"
 #include "upgrade/Download.h"
 
@@ -56,6 +58,8 @@ struct Options {
   std::vector<std::string> macTexts;
   std::string macsFile;
   bool yes = false;
+  bool noInput = false;
+  bool readVersionFirst = false;
   bool stopOnFailure = false;
   std::string remoteText;
   std::string pe = "255";
@@ -108,6 +112,7 @@ class Session {
       : options_(options), err_(err), console_(out, err, options.json, options.yes), ctx_(console_, folder.folder) {
     ctx_.network = &network;
     console_.SetDemo(folder.demo);
+    console_.SetToolInput(ChooseToolInput(options.noInput, options.yes, platform::StandardInputIsTerminal()));
   }
 
   ConsoleUi& console() { return console_; }
@@ -203,7 +208,14 @@ void PrintSummary(ConsoleUi& console, const std::vector<FleetRow>& rows) {
   const FleetRow heading{"Target", "Version before", "Version after", "Verdict", "Seconds"};
   std::array<std::size_t, 4> widths{heading.target.size(), heading.before.size(), heading.after.size(),
                                     heading.verdict.size()};
-  for (const FleetRow& row : rows) {
+  std::vector<FleetRow> shown = rows;
+  for (FleetRow& row : shown) {
+    if (row.verdict != "skipped") {
+      row.before = SummaryVersion(row.before);
+      row.after = SummaryVersion(row.after);
+    }
+  }
+  for (const FleetRow& row : shown) {
     widths[0] = std::max(widths[0], row.target.size());
     widths[1] = std::max(widths[1], row.before.size());
     widths[2] = std::max(widths[2], row.after.size());
@@ -216,7 +228,7 @@ void PrintSummary(ConsoleUi& console, const std::vector<FleetRow>& rows) {
   };
   console.Line("");
   print(heading);
-  for (const FleetRow& row : rows) print(row);
+  for (const FleetRow& row : shown) print(row);
 }
 
 int RunDownload(Session& session, const std::vector<Mac>& targets, const Options& options) {
@@ -228,7 +240,7 @@ int RunDownload(Session& session, const std::vector<Mac>& targets, const Options
   AppContext& ctx = session.ctx();
   if (options.fleet.Asked() != 1) {
     return RunParallelDownload(console, ctx, {targets, options.fleet.Asked(), session.InterfaceText(row), row,
-                                              options.yes, options.stopOnFailure});
+                                              options.yes, options.stopOnFailure, options.readVersionFirst});
   }
   JobLog jobs(FrontEnd::CommandLine);
 
@@ -251,11 +263,9 @@ int RunDownload(Session& session, const std::vector<Mac>& targets, const Options
       continue;
     }
     JobRun job(jobs, ctx, "Download", session.InterfaceText(row), &console);
-    // The window's Download asks for no version first; here the record and the summary
-    // need one, so the version query runs once before each upgrade.
-    std::optional<std::string> before;
-    if (QueryVersion(ctx, macText, &console)) before = ctx.TargetInfo.VersionText;
-    job.SetVersionBefore(before);
+    // The window's Download runs no version query first, nor does this one unless asked:
+    // the version before is then the last one this run read of the target.
+    if (options.readVersionFirst) job.SetVersionBefore(ReadVersionFirst(ctx, macText, &console));
     const CommandOutcome outcome = DownloadFirmware(ctx, &job);
     if (const auto note = job.Finish(outcome)) console.Note(*note);
 
@@ -441,6 +451,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   app.add_flag("--demo", options.demo, "Work in your demo folder, whose simulated tool set answers for simulated targets")
       ->excludes(folder);
   app.add_flag("--json", options.json, "One JSON object per line on standard output instead of text");
+  app.add_flag("--no-input", options.noInput,
+               "Tools read the null device instead of this program's standard input (so does a download "
+               "given --yes whose input is not a terminal)");
 
   const auto addInterface = [&](CLI::App* command) {
     command->add_option("--interface", options.interfaceText, "The PC interface: its name or its number in the list")
@@ -461,6 +474,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       download->add_option("--macs", options.macsFile, "A file of targets: one MAC a line, # comments");
   macs->excludes(macsFile);
   download->add_flag("--yes", options.yes, "Answer Yes when a target's hardware configuration does not match");
+  download->add_flag("--read-version-first", options.readVersionFirst,
+                     "Run a Get Version before each target's Download, for the version before (the window's "
+                     "Download runs none; without this option the version before is the last one this run read)");
   download->add_flag("--stop-on-failure", options.stopOnFailure, "Upgrade no further target after a failure");
   AddFleetOptions(download, options.fleet);
   CLI::App* queryMac = app.add_subcommand("query-mac", "query: the MAC of the target wired to the interface");

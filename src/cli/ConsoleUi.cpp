@@ -39,6 +39,16 @@ void ConsoleUi::ShowMessage(const std::string& text, const std::string& caption,
   }
 }
 
+void ConsoleUi::ShowMessageWithReason(const std::string& text, const std::string& caption, BoxIcon icon,
+                                      const std::string& reason) {
+  if (icon != BoxIcon::Error || reason.empty()) {
+    ShowMessage(text, caption, icon);
+    return;
+  }
+  errorShown_ = true;
+  ReportError(caption, text, reason);
+}
+
 bool ConsoleUi::AskYesNo(const std::string& text, const std::string& caption) {
   if (json_) {
     Record({{"type", "question"}, {"caption", caption}, {"text", text}, {"answer", answerYes_ ? "yes" : "no"}});
@@ -89,16 +99,18 @@ void ConsoleUi::SetJob(const std::string& command, const std::string& target) {
   trail_.Reset();
 }
 
-void ConsoleUi::ReportError(const std::string& caption, const std::string& text) {
+void ConsoleUi::ReportError(const std::string& caption, const std::string& text, const std::string& reason) {
   // A box that only says the command failed gets the advice of the step that decided it.
   const std::string hint = CommandLineHint(text, caption, &trail_);
   if (json_) {
     nlohmann::json record{{"type", "box"}, {"caption", caption}, {"text", text},
                           {"icon", caption == "Warning" ? "warning" : "error"}};
     if (!hint.empty()) record["hint"] = hint;
+    if (!reason.empty()) record["reason"] = reason;
     Record(std::move(record));
   } else {
     err_ << TerminalSafe(caption) << ": " << TerminalSafe(text) << std::endl;
+    if (!reason.empty()) err_ << "  reason: " << TerminalSafe(reason) << std::endl;
     if (!hint.empty()) err_ << "  hint: " << hint << std::endl;
   }
 }

@@ -25,6 +25,9 @@ class ConsoleUi : public Ui, public LogPane {
 
   // Ui
   void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) override;
+  // The reason follows the box as a "reason:" line (a "reason" field with --json).
+  void ShowMessageWithReason(const std::string& text, const std::string& caption, BoxIcon icon,
+                             const std::string& reason) override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
   std::optional<std::size_t> ChooseRemoteTarget(const std::vector<std::string>& candidates) override;
   void Wait(std::chrono::milliseconds duration) override;
@@ -32,6 +35,9 @@ class ConsoleUi : public Ui, public LogPane {
   // What a tool prints goes to the process's standard error as it comes, so a technician
   // sees the flash's progress while standard output keeps only the log lines.
   void ToolOutput(const std::string& bytes) override;
+  // The tools' standard input: this program's own unless set otherwise (ChooseToolInput).
+  ToolInput ToolInputSource() const override { return toolInput_; }
+  void SetToolInput(ToolInput input) { toolInput_ = input; }
 
   // LogPane
   void Append(const std::string& line) override;
@@ -47,7 +53,7 @@ class ConsoleUi : public Ui, public LogPane {
   // Every error or warning that reaches the console goes through here: a box with the
   // error icon, a usage mistake, a record that could not be written. `caption` is the
   // box's caption or the word that leads the line.
-  void ReportError(const std::string& caption, const std::string& text);
+  void ReportError(const std::string& caption, const std::string& text, const std::string& reason = {});
 
   // Something the technician should know that is not an error (a job record kept
   // aside): "Note: " and the text on standard error, or a "note" record with --json.
@@ -77,6 +83,7 @@ class ConsoleUi : public Ui, public LogPane {
   bool json_;
   bool demo_ = false;
   bool answerYes_;
+  ToolInput toolInput_ = ToolInput::Inherit;
   std::string command_;
   std::string target_;
   bool errorShown_ = false;

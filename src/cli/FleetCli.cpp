@@ -130,6 +130,7 @@ int RunParallelDownload(ConsoleUi& console, AppContext& ctx, const ParallelDownl
   settings.frontEnd = FrontEnd::CommandLine;
   settings.workers = download.asked;
   settings.goOnAfterMismatch = download.yes;
+  settings.queryVersionFirst = download.readVersionFirst;
   const bool prefixed = FleetWorkers(download.asked, download.targets.size()) > 1;
 
   std::vector<std::unique_ptr<TargetConsole>> consoles;

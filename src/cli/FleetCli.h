@@ -31,6 +31,7 @@ struct ParallelDownload {
   int interfaceRow = 0;
   bool yes = false;          // answer Yes to a hardware mismatch
   bool stopOnFailure = false;
+  bool readVersionFirst = false;  // a Get Version of each target before its Download
 };
 
 // Runs the fleet on the interface `ctx` has listed and found ready, prints each target's

@@ -32,6 +32,8 @@ struct CommandOutcome {
   std::string snr{};
   std::string per{};
   std::string pe{};
+  // Why, where the box and the log do not say it (the box's details show it too).
+  std::string reason{};
 };
 
 }  // namespace quillex

@@ -25,6 +25,14 @@ class Ui {
   // A modal box with one OK button.
   virtual void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
 
+  // The same box, where the command knows why in more words than the box has: `reason`
+  // (may be empty) leads the box's details.
+  virtual void ShowMessageWithReason(const std::string& text, const std::string& caption, BoxIcon icon,
+                                     const std::string& reason) {
+    (void)reason;
+    ShowMessage(text, caption, icon);
+  }
+
   // A modal Yes/No question with the warning icon; true for Yes.
   virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
 
@@ -63,6 +71,13 @@ class Ui {
   virtual void ToolOutput(const std::string& bytes) { (void)bytes; }
   // True once the person asked to stop the running tool (asked again after each start).
   virtual bool ToolStopRequested() { return false; }
+  // Where a tool started now reads its standard input: by default a pipe that only the
+  // person's answers (TakeToolAnswer) are written to, so a tool that asks waits for them.
+  virtual ToolInput ToolInputSource() const { return ToolInput::Pipe; }
+  // What the person answered the running tool since the last call (Enter, a typed line
+  // or one key, as the bytes to hand over), or nullopt. Asked after each wait; nothing
+  // is ever answered for the person. A front end that has one wakes WaitForTool for it.
+  virtual std::optional<std::string> TakeToolAnswer() { return std::nullopt; }
   // A tool run has ended (or was stopped); called after ToolFinished.
   virtual void ToolRunRecorded(const ToolRunRecord& record) { (void)record; }
 

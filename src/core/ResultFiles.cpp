@@ -1,5 +1,6 @@
 #include "core/ResultFiles.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace quillex {
@@ -17,14 +18,25 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::size_t maxBytes) {
+std::optional<std::string> ReadTextPrefix(const std::filesystem::path& path, std::size_t maxBytes,
+                                          std::size_t maxLines) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  // Read one byte past the limit rather than trust the size: a tool may still be writing.
-  std::string raw(maxBytes + 1, '\0');
-  in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
-  raw.resize(static_cast<std::size_t>(in.gcount()));
-  if (raw.size() > maxBytes) return std::nullopt;
+  // Read in pieces, never trusting the size on disk: a tool may still be writing, and a
+  // FIFO or a device has none.
+  std::string raw;
+  std::size_t lines = 0;
+  char piece[16384];
+  while (raw.size() < maxBytes && lines < maxLines) {
+    in.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, maxBytes - raw.size())));
+    const auto count = static_cast<std::size_t>(in.gcount());
+    if (count == 0) break;
+    std::size_t take = 0;
+    while (take < count && lines < maxLines) {
+      if (piece[take++] == '\n') ++lines;
+    }
+    raw.append(piece, take);
+  }
   return TextModeText(raw);
 }
 

@@ -36,13 +36,20 @@ std::optional<std::uint32_t> ScanHexNumber(std::string_view text);
 // leaves its input after a conversion.
 std::optional<std::uint32_t> ScanHexNumberAt(std::string_view text, std::size_t& pos);
 
-// More than any tool's answer holds (a station list of thousands of addresses): a result
-// file beyond it was left by a tool gone wrong, and reading it whole could exhaust memory.
-inline constexpr std::size_t ResultFileLimit = 64 * 1024;
+// How much of a result file is read where the answer stands at its start (a MAC
+// address, a device type): far more than any answer, so a valid answer followed by a long
+// tail reads as that answer, while a tool writing without end costs no more than this.
+inline constexpr std::size_t ResultPrefixLimit = 64 * 1024;
 
-// The whole content of a text file in text mode; nullopt when it cannot be opened or
-// holds more than `maxBytes` bytes.
-std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::size_t maxBytes = ResultFileLimit);
+// How many lines of a station list are read: far above any real HPNA line, so the list
+// has no limit a technician can meet; an endless file stops here.
+inline constexpr std::size_t StationLineLimit = 100'000;
+
+// The start of a text file in text mode: at most `maxBytes` bytes of it as they are on
+// disk, and of those at most `maxLines` lines (the last one with its LF); the rest is
+// never read. nullopt only when the file cannot be opened.
+std::optional<std::string> ReadTextPrefix(const std::filesystem::path& path, std::size_t maxBytes = ResultPrefixLimit,
+                                          std::size_t maxLines = static_cast<std::size_t>(-1));
 
 // Raw bytes as text mode reads them: each CR LF becomes one LF.
 std::string TextModeText(std::string_view raw);

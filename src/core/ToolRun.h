@@ -65,6 +65,14 @@ struct StopQuestion {
 };
 StopQuestion StopToolQuestion(std::string_view toolName);
 
+// Where a tool's standard input comes from.
+enum class ToolInput {
+  Pipe,     // a pipe from the utility, held open while the tool runs: a tool that reads
+            // waits until the person answers (ChildProcess::WriteInput)
+  Inherit,  // the utility's own standard input (a command line's terminal)
+  Null,     // the null device: a read gets end-of-input at once (a script, nobody there)
+};
+
 // What a tool's watcher reports: it wrote something, or it ended (its output is then
 // complete).
 enum class ToolActivity { Output, Ended };

@@ -20,7 +20,7 @@ bool QueryTargetMac(AppContext& ctx, Mac& destination, LogPane* logPane) {
     return false;
   }
   // The exit code is not looked at: the result file alone tells.
-  const auto content = run.outcome == BatchOutcome::Ran ? ReadTextFile(run.resultFile) : std::nullopt;
+  const auto content = run.outcome == BatchOutcome::Ran ? ReadTextPrefix(run.resultFile) : std::nullopt;
   if (!content) {
     Log(logPane, QueryFailed);
     return false;

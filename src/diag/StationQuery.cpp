@@ -11,6 +11,8 @@ namespace quillex {
 
 namespace {
 const BatchTool StationsTool{"get_stations.bat", "get_stations.tmp"};
+// A byte bound beside the line bound, for a file whose lines never end.
+constexpr std::size_t StationListByteLimit = StationLineLimit * 160;
 }  // namespace
 
 std::string StationsArguments(const std::string& currentIp, const Mac& localMac) {
@@ -22,7 +24,7 @@ bool QueryStations(AppContext& ctx, Mac& localMac, Mac& remoteMac) {
 
   const BatchToolRun run = RunBatchTool(ctx, StationsTool, StationsArguments(ctx.CurrentIp, localMac));
   if (run.outcome != BatchOutcome::Ran) return false;
-  const auto content = ReadTextFile(run.resultFile);
+  const auto content = ReadTextPrefix(run.resultFile, StationListByteLimit, StationLineLimit);
   if (!content) return false;
 
   // The A target may list itself; where it stands in the list must not matter.

@@ -44,8 +44,9 @@ struct FleetSettings {
   int workers = 1;
   // The answer to every hardware mismatch of the run, chosen before it starts.
   bool goOnAfterMismatch = false;
-  // Ask each target's version before its Download, for the record and the summary.
-  bool queryVersionFirst = true;
+  // Ask each target's version before its Download, for the record and the summary. Off,
+  // a worker runs exactly the Download's tools, as a single Download does.
+  bool queryVersionFirst = false;
 };
 
 enum class FleetState { Waiting, Running, Done, NotRun };

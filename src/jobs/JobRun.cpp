@@ -144,6 +144,7 @@ std::optional<std::string> JobRun::Finish(const CommandOutcome& outcome) {
   } else {
     record_.decidedBy = outcome.boxText;
   }
+  if (!outcome.reason.empty()) record_.decidedBy += " " + outcome.reason;
   if (outcome.version) log_.NoteVersion(target_, *outcome.version);
   return log_.Write(ctx_.AppDir, record_);
 }

@@ -12,4 +12,8 @@ namespace quillex::platform {
 // original standard output (stdout itself when it could not be set aside).
 std::FILE* ReserveStandardOutput();
 
+// True when the process's standard input is a terminal (a console on Windows), where a
+// person can type; false for a file, a pipe or the null device.
+bool StandardInputIsTerminal();
+
 }  // namespace quillex::platform

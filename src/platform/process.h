@@ -4,13 +4,15 @@
 // argument text is handed over as the platform expects it: on Windows the command line is
 // a double quote, the path, a double quote, one blank and the text unchanged; on POSIX the
 // text is split on blanks into the program's arguments and the program is run directly,
-// never through a shell. The child inherits the environment. Its standard input is the
-// null device (a prompt or a "pause" returns at once instead of waiting for a key nobody
-// can press); its standard output and error go to one pipe that a watcher thread of ours
-// drains, so a talkative tool never blocks on a full pipe for long (a slow tool's pipe may
-// be left to its owner: see OutputTakenEachSecond). On Windows it gets no console window.
-// It runs in a group of its own (a process group on POSIX, a job object on Windows), so
-// that stopping it reaches what it started.
+// never through a shell. The child inherits the environment. Its standard input is, as
+// the caller chooses (ToolInput), a pipe of ours that stays open while it runs, so a
+// prompt or a "pause" waits for the answer WriteInput hands over; our own standard input;
+// or the null device. Its standard output and error go to one pipe that a watcher thread
+// of ours drains, so a talkative tool never blocks on a full pipe for long (a slow tool's
+// pipe may be left to its owner: see OutputTakenEachSecond). On Windows it gets no console
+// window. It runs in a group of its own (a process group on POSIX, a job object on
+// Windows), so that stopping it reaches what it started; on POSIX a tool that reads our
+// own terminal stays in our group, since a background group is stopped when it reads.
 //
 // The caller owns the returned ChildProcess; destroying it releases the OS handles and
 // the watcher and never stops the program.
@@ -21,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ToolRun.h"
@@ -61,6 +64,15 @@ class ChildProcess {
   // for what TakeOutput reads); a program that writes a lot is still read as it writes.
   virtual void OutputTakenEachSecond() {}
 
+  // Hands `bytes` to the program's standard input when it is a pipe of ours. False when
+  // they could not all be written: no such pipe, the input was closed, the program no
+  // longer reads it (it ended or closed it), or it left the pipe full. Never blocks.
+  virtual bool WriteInput(std::string_view bytes) = 0;
+
+  // Closes our end of the input pipe: the program reads end-of-input from then on. Done
+  // by itself once the program ended.
+  virtual void CloseInput() = 0;
+
   // Asks the program and everything it started to end: SIGTERM to its process group on
   // POSIX; on Windows, where a console tool without a console cannot be asked, the job
   // object's processes are ended at once.
@@ -79,7 +91,8 @@ using ActivityCallback = std::function<void(ToolActivity)>;
 std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
                                            const std::string& argumentText,
                                            const std::filesystem::path& workingDirectory,
-                                           ActivityCallback onActivity = {});
+                                           ActivityCallback onActivity = {},
+                                           ToolInput input = ToolInput::Null);
 
 // The words of an argument text: split on blanks and tabs, empty words dropped.
 std::vector<std::string> SplitArgumentText(const std::string& argumentText);

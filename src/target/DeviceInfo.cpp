@@ -47,7 +47,7 @@ bool QueryDeviceInfo(AppContext& ctx, const std::string& macText, LogPane* logPa
     return false;
   }
 
-  const auto typeText = ReadTextFile(typeRun.resultFile);
+  const auto typeText = ReadTextPrefix(typeRun.resultFile);
   if (!typeText) {
     Log(logPane, "Err: Can't get target's device_type.");
     return false;

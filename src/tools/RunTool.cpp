@@ -32,8 +32,8 @@ int RunTool(AppContext& ctx, const std::string& path, const std::string& args,
   const Clock::time_point start = Clock::now();
 
   ToolWake wake;
-  auto child =
-      platform::StartProcess(program, args, workingDir, [&wake](ToolActivity activity) { wake.Notify(activity); });
+  auto child = platform::StartProcess(
+      program, args, workingDir, [&wake](ToolActivity activity) { wake.Notify(activity); }, ctx.ui.ToolInputSource());
   if (!child) return -1;
   if (ctx.ui.TakesToolOutputEachSecond()) child->OutputTakenEachSecond();
 
@@ -53,6 +53,8 @@ int RunTool(AppContext& ctx, const std::string& path, const std::string& args,
   for (;;) {
     const platform::WaitResult result = child->WaitFor(std::chrono::milliseconds(0));
     takeOutput();
+    // An answer that comes as the tool ends is lost with it, as a key pressed then would be.
+    if (const auto answer = ctx.ui.TakeToolAnswer()) child->WriteInput(*answer);
     if (result.state == platform::WaitState::Failed) break;
     if (result.state == platform::WaitState::Exited) {
       exitCode = result.exitCode;

@@ -8,7 +8,9 @@
 // may have a slow tool's output read only when it asks. Stop Tool, once confirmed, asks
 // the tool to end and ends it ToolStopGrace later if it has not; the run then counts as
 // failed (-1). The process's current directory is never changed: the program is given
-// its working directory instead.
+// its working directory instead. The tool's standard input is what the front end says
+// (Ui::ToolInputSource); with a pipe, the person's answers (Ui::TakeToolAnswer) are handed
+// to it as they come, so a tool that asks waits for them and Stop Tool still ends it.
 #pragma once
 
 #include <chrono>

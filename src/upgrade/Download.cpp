@@ -12,7 +12,8 @@ namespace quillex {
 
 CommandOutcome DownloadFirmware(AppContext& ctx, LogPane* logPane) {
   CommandOutcome outcome;
-  const HardwareCheck check = CheckHardware(ctx, MacHyphenText(ctx.UpgradeMac), logPane);
+  std::string reason;
+  const HardwareCheck check = CheckHardware(ctx, MacHyphenText(ctx.UpgradeMac), &reason);
   if (check != HardwareCheck::Unreadable) outcome.deviceInfoBefore = ctx.TargetInfo.DeviceInfo;
   switch (check) {
     case HardwareCheck::Match: outcome.mismatch = "no"; break;
@@ -22,8 +23,9 @@ CommandOutcome DownloadFirmware(AppContext& ctx, LogPane* logPane) {
   }
   if (check == HardwareCheck::Refused || check == HardwareCheck::Unreadable) {
     outcome.verdict = check == HardwareCheck::Refused ? Verdict::Refused : Verdict::Failed;
-    ShowError(ctx.ui, "HW doesn't match, upgrade failed.");
+    ctx.ui.ShowMessageWithReason("HW doesn't match, upgrade failed.", "Error", BoxIcon::Error, reason);
     outcome.boxText = "HW doesn't match, upgrade failed.";
+    outcome.reason = reason;
     return outcome;
   }
   if (!PrepareParamFiles(ctx)) return outcome;  // it has shown its own box

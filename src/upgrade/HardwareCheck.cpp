@@ -4,9 +4,11 @@
 #include <array>
 #include <cctype>
 #include <cstddef>
+#include <utility>
 
 #include "core/BuildInfo.h"
 #include "core/PathText.h"
+#include "platform/files.h"
 #include "target/DeviceInfo.h"
 #include "tools/BatchTool.h"
 
@@ -70,21 +72,37 @@ std::string ComposeHardwareConfig(std::string_view value) {
   return words[0] + "_" + words[1] + "_" + words[2];
 }
 
-HardwareCheck CheckHardware(AppContext& ctx, const std::string& macText, LogPane* logPane) {
+HardwareCheck CheckHardware(AppContext& ctx, const std::string& macText, std::string* reason) {
+  const auto because = [reason](std::string text) {
+    if (reason != nullptr) *reason = std::move(text);
+  };
   const BatchToolRun run = RunBatchTool(ctx, DeviceInfoTool, " " + ctx.CurrentIp + " " + macText);
   if (run.outcome == BatchOutcome::KernelNotEntered) {
-    Log(logPane, "Err: Can't change dir to " + PathText(ctx.KernelDir()));
+    because("The Kernel folder " + PathText(ctx.KernelDir()) + " could not be entered, so get_devinf.bat did not run.");
     return HardwareCheck::Unreadable;
   }
-  const auto line = run.outcome == BatchOutcome::Ran && run.exitCode >= 0 ? ReadDeviceInfoLine(run.resultFile)
-                                                                         : std::nullopt;
+  if (run.outcome == BatchOutcome::StaleResultKept) {
+    because("An old get_devinf.tmp could not be deleted, so get_devinf.bat did not run.");
+    return HardwareCheck::Unreadable;
+  }
+  if (run.exitCode < 0) {
+    if (!platform::FileExists(ctx.KernelDir() / DeviceInfoTool.name)) {
+      because("get_devinf.bat is not in the Kernel folder " + PathText(ctx.KernelDir()) + ".");
+    } else {
+      because("get_devinf.bat failed: it ended with " + std::to_string(run.exitCode) +
+              " (or could not be started, or was stopped).");
+    }
+    return HardwareCheck::Unreadable;
+  }
+  const auto line = ReadDeviceInfoLine(run.resultFile);
   if (!line) {
-    Log(logPane, "Err: Can't get target's devinf.");
+    because("get_devinf.bat ended with " + std::to_string(run.exitCode) + " but left no get_devinf.tmp.");
     return HardwareCheck::Unreadable;
   }
   // An empty answer is kept as such: the configuration is then unknown and the user is
   // asked, rather than judging by what an earlier query of another target left here.
   ctx.TargetInfo.DeviceInfo = *line;
+  if (line->empty()) because("get_devinf.bat left an empty get_devinf.tmp: the target's configuration is unknown.");
 
   const std::string targetConfig = ComposeHardwareConfig(HardwareConfigValue(ctx.TargetInfo.DeviceInfo));
   if (EqualIgnoringCase(targetConfig, BuildHwConfig)) return HardwareCheck::Match;
@@ -97,8 +115,8 @@ HardwareCheck CheckHardware(AppContext& ctx, const std::string& macText, LogPane
   return accepted ? HardwareCheck::Accepted : HardwareCheck::Refused;
 }
 
-bool CheckHardwareConfig(AppContext& ctx, const std::string& macText, LogPane* logPane) {
-  const HardwareCheck check = CheckHardware(ctx, macText, logPane);
+bool CheckHardwareConfig(AppContext& ctx, const std::string& macText) {
+  const HardwareCheck check = CheckHardware(ctx, macText);
   return check == HardwareCheck::Match || check == HardwareCheck::Accepted;
 }
 

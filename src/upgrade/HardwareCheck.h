@@ -29,13 +29,14 @@ enum class HardwareCheck {
 
 // Runs get_devinf.bat for `macText` over CurrentIp, keeps the first line of its result
 // in TargetInfo.DeviceInfo and compares the configuration in it with BuildHwConfig,
-// ignoring letter case. On a mismatch it asks the user whether to go on. Shows no box
-// of its own. A configuration that could not be read is said so in `logPane`, if given:
-// the box that follows speaks of a mismatch, which would send a technician after the
-// wrong fault.
-HardwareCheck CheckHardware(AppContext& ctx, const std::string& macText, LogPane* logPane = nullptr);
+// ignoring letter case. On a mismatch it asks the user whether to go on. Shows no box and
+// writes no log line of its own. When the configuration could not be read (or read as
+// empty), `reason`, if given, says why in a sentence: the box that follows speaks of a
+// mismatch, and its details and the job record must send the technician after the real
+// fault.
+HardwareCheck CheckHardware(AppContext& ctx, const std::string& macText, std::string* reason = nullptr);
 
 // CheckHardware as a yes or no: true when the Download may go on.
-bool CheckHardwareConfig(AppContext& ctx, const std::string& macText, LogPane* logPane = nullptr);
+bool CheckHardwareConfig(AppContext& ctx, const std::string& macText);
 
 }  // namespace quillex

@@ -97,7 +97,8 @@ class CliEndToEndTest : public ::testing::Test {
 
 TEST_F(CliEndToEndTest, AFleetGoesOnAfterAFailureAndEndsWithASummary) {
   BreakFlashOf("02:A7:3C:00:00:01");
-  EXPECT_EQ(Run({"download", "--interface", "eth0", "--macs", PathText(List())}), ExitFailed) << err;
+  EXPECT_EQ(Run({"download", "--interface", "eth0", "--macs", PathText(List()), "--read-version-first"}), ExitFailed)
+      << err;
 
   EXPECT_EQ(Records(), (std::vector<CsvRow>{
                            {"02-A7-3C-00-00-00", Old, New, "ok", "Upgrade complete. Current Version is " + New},
@@ -113,7 +114,8 @@ TEST_F(CliEndToEndTest, AFleetGoesOnAfterAFailureAndEndsWithASummary) {
   ASSERT_EQ(rows.size(), 4u) << out;
   EXPECT_TRUE(rows[0].starts_with("Target             Version before                     Version after")) << rows[0];
   EXPECT_TRUE(rows[1].starts_with("02-A7-3C-00-00-00  " + Old + "         " + New + "  ok ")) << rows[1];
-  EXPECT_TRUE(rows[2].starts_with("02-A7-3C-00-00-01  " + New + "  " + std::string(New.size(), ' ') + "  failed"))
+  EXPECT_TRUE(rows[2].starts_with("02-A7-3C-00-00-01  " + New + "  (not read)" + std::string(New.size() - 10, ' ') +
+                                  "  failed"))
       << rows[2];
   // The window's lines and boxes, in order, for the faulty target.
   EXPECT_NE(out.find("Start to upgrade 02-A7-3C-00-00-01\n"), std::string::npos);
@@ -125,6 +127,20 @@ TEST_F(CliEndToEndTest, AFleetGoesOnAfterAFailureAndEndsWithASummary) {
   EXPECT_NE(boxes.find("Success: Upgrade complete. Current Version is " + New + "\nFail: Upgrade Fail\nSuccess: "),
             std::string::npos)
       << err;
+}
+
+// By default a Download runs the window's tools and nothing before them: the version
+// before is the last one this run read of the target, and none was read here.
+TEST_F(CliEndToEndTest, WithoutReadVersionFirstNoVersionIsReadBefore) {
+  WriteFile(List(), "02-A7-3C-00-00-00\n02-A7-3C-00-00-02\n");
+  EXPECT_EQ(Run({"download", "--interface", "eth0", "--macs", PathText(List())}), ExitOk) << err;
+
+  for (const CsvRow& record : Records()) EXPECT_EQ(record[1], "") << record[0];
+  EXPECT_TRUE(out.starts_with("-----------------------------------------------\nStart to upgrade 02-A7-3C-00-00-00\n"))
+      << out;
+  const std::size_t summary = out.rfind("\nTarget ");
+  ASSERT_NE(summary, std::string::npos) << out;
+  EXPECT_NE(out.find("\n02-A7-3C-00-00-00  (not read)      " + New + "  ok ", summary), std::string::npos) << out;
 }
 
 TEST_F(CliEndToEndTest, StopOnFailureLeavesTheRestUntouched) {
@@ -260,7 +276,7 @@ TEST_F(CliProgramTest, UpgradesTheDemoTargetsFromAListOnAReadyInterface) {
             0)
       << ReadFile(Err());
   const std::string out = ReadFile(Out());
-  EXPECT_NE(out.find("\n02-A7-3C-00-00-00  " + Old + "  " + New + "  ok  "), std::string::npos) << out;
+  EXPECT_NE(out.find("\n02-A7-3C-00-00-00  (not read)      " + New + "  ok  "), std::string::npos) << out;
   // The tools' own chatter goes to standard error, not between the log lines.
   EXPECT_EQ(out.find("Programming 10%"), std::string::npos);
   EXPECT_NE(ReadFile(Err()).find("Programming 10%"), std::string::npos);

@@ -105,12 +105,15 @@ class Bench {
     }
   }
 
-  // Boxes as "Caption: text", Yes/No questions as "Question: text" (answered No), then
+  // Boxes as "Caption: text", the reasons that led their details as "reason: " and the
+  // reason, Yes/No questions as "Question: text" (answered No), then
   // log lines.
   Lines Seen() const {
     Lines seen;
     for (const auto& box : ui.messages) seen.push_back(box.caption + ": " + box.text);
+    for (const auto& reason : ui.reasons) seen.push_back("reason: " + reason);
     for (const auto& question : ui.questions) seen.push_back("Question: " + question.text);
+    for (const auto& choice : ui.choices) seen.push_back("choice: " + std::to_string(choice.size()) + " candidates");
     seen.insert(seen.end(), log.lines.begin(), log.lines.end());
     return seen;
   }
@@ -163,7 +166,7 @@ std::vector<Row> Rows() {
       {"get_devinf.bat missing (Get Version)", Command::GetVersion, missing("get_devinf.bat"),
        {"Error: Err: Can't find get_devinf.bat", DevinfErr, VersionBox}},
       {"get_devinf.bat missing (Download)", Command::Download, missing("get_devinf.bat"),
-       {"Error: Err: Can't find get_devinf.bat", DevinfErr, HwBox}},
+       {"Error: Err: Can't find get_devinf.bat", HwBox, "reason: get_devinf.bat is not in the Kernel folder {Kernel}."}},
       {"read.exe missing (Download)", Command::Download, missing("read.exe"),
        {"Err: Can't find Kernel\\read.exe file.", FailBox}},
       {"program_flash.bat missing", Command::Download, missing("program_flash.bat"),
@@ -181,7 +184,7 @@ std::vector<Row> Rows() {
       // --- a Kernel tool that cannot be started ---
       {"version.bat not executable", Command::GetVersion, notExecutable("version.bat"), {VersionErr, VersionBox}},
       {"get_devinf.bat not executable (Download)", Command::Download, notExecutable("get_devinf.bat"),
-       {DevinfErr, HwBox}},
+       {HwBox, "reason: get_devinf.bat failed: it ended with -1 (or could not be started, or was stopped)."}},
       {"program_flash.bat not executable", Command::Download, notExecutable("program_flash.bat"),
        {"Err: can't run program_flash.bat", FailBox}},
       {"query_address.bat not executable", Command::UpgradeQuery, notExecutable("query_address.bat"),
@@ -192,7 +195,7 @@ std::vector<Row> Rows() {
       // --- exit codes ---
       {"version.bat ends with a negative code", Command::GetVersion, exits("version.bat", -7), {VersionErr, VersionBox}},
       {"get_devinf.bat ends with a negative code (Download)", Command::Download, exits("get_devinf.bat", -7),
-       {DevinfErr, HwBox}},
+       {HwBox, "reason: get_devinf.bat failed: it ended with -7 (or could not be started, or was stopped)."}},
       {"program_flash.bat ends with -105", Command::Download, exits("program_flash.bat", -105),
        {"Err: flash programming failed.", "Err: upgrade fail.", FailBox}},
       {"program_flash.bat ends with an unlisted negative code", Command::Download, exits("program_flash.bat", -7),
@@ -212,7 +215,7 @@ std::vector<Row> Rows() {
       {"get_device_type.tmp malformed", Command::GetVersion, result("get_device_type.bat", "malformed"),
        {"device_type = 0x00"}},
       {"get_devinf.tmp missing (Download)", Command::Download, result("get_devinf.bat", "missing"),
-       {DevinfErr, HwBox}},
+       {HwBox, "reason: get_devinf.bat ended with 0 but left no get_devinf.tmp."}},
       {"get_devinf.tmp malformed (Download)", Command::Download, result("get_devinf.bat", "malformed"),
        {"Question: Download the new firmware with hardware configuration = Phone_4-20_1.0 into the target which "
         "hardware configuration =__ ?",
@@ -232,16 +235,37 @@ std::vector<Row> Rows() {
       // --- result files: huge, binary ---
       {"verinfo.txt huge", Command::GetVersion, huge("version.bat", "verinfo.txt"), {VersionErr, VersionBox}},
       {"get_device_type.tmp huge", Command::GetVersion, huge("get_device_type.bat", "get_device_type.tmp"),
-       {TypeErr, VersionBox}},
+       {"device_type = 0x00"}},
       {"get_devinf.tmp huge (Download)", Command::Download, huge("get_devinf.bat", "get_devinf.tmp"),
        {"Question: Download the new firmware with hardware configuration = Phone_4-20_1.0 into the target which "
         "hardware configuration =__ ?",
         HwBox}},
       {"query_address.tmp huge", Command::UpgradeQuery, huge("query_address.bat", "query_address.tmp"),
        {QueryErr, QueryBox}},
-      {"get_stations.tmp huge", Command::DiagQuery, huge("get_stations.bat", "get_stations.tmp"), {QueryBox}},
+      {"get_stations.tmp huge", Command::DiagQuery, huge("get_stations.bat", "get_stations.tmp"),
+       {"Error: Can't find B Target (Remote Target)"}},
       {"snr.tmp huge", Command::Diagnose, huge("per_test.bat", "snr.tmp"),
        {"Err: can't get SNR ,PER and PE.", DiagnoseBox}},
+      // A good answer followed by a long tail is the answer: the rest is never read.
+      {"query_address.tmp answer with a long tail", Command::UpgradeQuery,
+       [](F& f) {
+         f.ReplaceTool("query_address.bat",
+                       "{ echo 02:A7:3C:00:00:00; head -c 1048576 /dev/zero | tr '\\0' j; } > query_address.tmp");
+       },
+       {"02:A7:3C:00:00:00", "Ok."}},
+      {"get_device_type.tmp answer with a long tail", Command::GetVersion,
+       [](F& f) {
+         f.ReplaceTool("get_device_type.bat",
+                       "{ echo 0x1f; head -c 1048576 /dev/zero | tr '\\0' j; } > get_device_type.tmp");
+       },
+       {"device_type = 0x1F", "Ok."}},
+      {"get_stations.tmp of 20,000 stations", Command::DiagQuery,
+       [](F& f) {
+         f.ReplaceTool("get_stations.bat",
+                       "for i in $(seq 1 20000); do printf '02:A8:%02X:%02X:00:00\\n' $((i / 256)) $((i % 256)); done"
+                       " > get_stations.tmp");
+       },
+       {"choice: 20000 candidates"}},
       // Shown as the tool wrote it (the window shows the bytes as the toolkit draws them).
       {"verinfo.txt binary", Command::GetVersion, binary("version.bat", "verinfo.txt"),
        {"Success: Current Version is \xff\xfe\x01\x1b[2J\x80"}},
@@ -260,13 +284,15 @@ std::vector<Row> Rows() {
        },
        {VersionErr, VersionBox}},
       {"verinfo.txt undeletable", Command::GetVersion, undeletable("verinfo.txt"), {VersionErr, VersionBox}},
-      {"get_devinf.tmp undeletable (Download)", Command::Download, undeletable("get_devinf.tmp"), {DevinfErr, HwBox}},
+      {"get_devinf.tmp undeletable (Download)", Command::Download, undeletable("get_devinf.tmp"),
+       {HwBox, "reason: An old get_devinf.tmp could not be deleted, so get_devinf.bat did not run."}},
       {"snr.tmp undeletable", Command::Diagnose, undeletable("snr.tmp"),
        {"Error: Can't delete {Kernel}/snr.tmp: Directory not empty"}},
 
       // --- the folders ---
       {"Kernel missing (Get Version)", Command::GetVersion, [](F& f) { fs::remove_all(f.Kernel()); }, {VersionBox}},
-      {"Kernel missing (Download)", Command::Download, [](F& f) { fs::remove_all(f.Kernel()); }, {HwBox}},
+      {"Kernel missing (Download)", Command::Download, [](F& f) { fs::remove_all(f.Kernel()); },
+       {HwBox, "reason: The Kernel folder {Kernel} could not be entered, so get_devinf.bat did not run."}},
       {"Kernel is a file (Diagnose)", Command::Diagnose,
        [](F& f) {
          fs::remove_all(f.Kernel());
@@ -330,6 +356,10 @@ TEST(FaultTableTest, EveryFaultEndsInAClearMessageWithNothingLost) {
       const std::string expected = Expand(text, bench);
       EXPECT_NE(std::find(seen.begin(), seen.end(), expected), seen.end())
           << "not shown: " << expected << "\nshown:\n" << ::testing::PrintToString(seen);
+    }
+    // The hardware check writes no line: when it stops a Download, the pane stays empty.
+    if (std::find(seen.begin(), seen.end(), HwBox) != seen.end()) {
+      EXPECT_EQ(bench.log.lines, Lines{});
     }
     EXPECT_FALSE(fs::exists(PlainParamPath(bench.ctx)));
     if (bench.toolFolder) {

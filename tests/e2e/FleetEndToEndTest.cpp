@@ -81,6 +81,7 @@ class FleetEndToEndTest : public ::testing::Test {
     settings.interfaceName = "eth-test";
     settings.frontEnd = FrontEnd::CommandLine;
     settings.workers = workers;
+    settings.queryVersionFirst = true;  // the rows' version before (--read-version-first)
     return settings;
   }
   // The job records in the main folder, by target MAC.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -225,6 +226,64 @@ class ToolStatusTest : public QObject {
     QCOMPARE(watcher.boxes[0].caption, QStringLiteral("Stop Tool"));
     QVERIFY(watcher.boxes[0].text.startsWith(QStringLiteral("Stop version.bat?")));
     QVERIFY(!Child<QPushButton>(form, "StopToolBtn")->isVisible());
+  }
+
+  // A tool that asks shows its prompt in the status line with Answer… standing out; the
+  // typed line reaches it and decides its exit code. A tool that only prints lines never
+  // makes the control stand out.
+  void aToolThatAsksIsAnsweredFromTheStatusBar() {
+    TempDir dir;
+    const QString prompt = QStringLiteral("Power-cycle the target, then type a number:");
+    WriteTool(dir.path() / "ask.bat", {"#!/bin/bash\necho working\nprintf 'Power-cycle the target, then type a "
+                                       "number: '\nread n\necho \"got [$n]\"\nexit $n\n",
+                                       "@echo working\n@set /p n=Power-cycle the target, then type a number: \n"
+                                       "@echo got [%n%]\n@exit /b %n%\n"});
+    WriteTool(dir.path() / "quiet.bat", {"#!/bin/bash\necho working\nwhile [ ! -e go ]; do sleep 0.02; done\n",
+                                         "@echo working\n:again\n@if not exist go goto again\n"});
+    TMainForm form;
+    form.show();
+    auto* status = Child<quillex::ToolStatus>(form, "ToolStatus");
+    auto* answer = Child<QPushButton>(form, "AnswerToolBtn");
+    QVERIFY(!answer->isVisible());
+    ModalWatcher watcher;
+    QStringList prompts;
+    const QString grabPath = QString::fromLocal8Bit(qgetenv("QUILLEX_GRAB_PNG"));
+    watcher.onDialog = [&](QDialog& dialog) {
+      if (!grabPath.isEmpty()) dialog.grab().save(grabPath + QStringLiteral(".answer.png"));
+      prompts << Child<QLabel>(dialog, "AnswerPrompt")->text();
+      Child<QLineEdit>(dialog, "AnswerLine")->setText(QStringLiteral("7"));
+      Child<QPushButton>(dialog, "AnswerLineBtn")->click();
+    };
+    bool clicked = false;
+    bool stoodOutQuietly = false;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, &form, [&] {
+      if (!answer->isVisible()) return;
+      if (status->PromptWaiting() && status->Line() == prompt && !clicked) {
+        clicked = true;
+        // QUILLEX_GRAB_PNG=path saves the window at the prompt and the answer dialog.
+        if (!grabPath.isEmpty()) form.grab().save(grabPath + QStringLiteral(".prompt.png"));
+        answer->click();
+      }
+    });
+    sampler.start(20);
+    int code = 0;
+    form.RunCommand([&] { code = quillex::RunTool(form.Context(), "ask.bat", "", dir.path()); });
+    QCOMPARE(code, 7);
+    QCOMPARE(prompts, QStringList{prompt});
+    QVERIFY(!answer->isVisible());
+
+    sampler.stop();
+    QObject::disconnect(&sampler, nullptr, &form, nullptr);
+    QObject::connect(&sampler, &QTimer::timeout, &form, [&] {
+      if (status->PromptWaiting()) stoodOutQuietly = true;
+      if (answer->isVisible() && status->Line() == QStringLiteral("working")) WriteFile(dir.path() / "go", "");
+    });
+    sampler.start(20);
+    form.RunCommand([&] { code = quillex::RunTool(form.Context(), "quiet.bat", "", dir.path()); });
+    QCOMPARE(code, 0);
+    QVERIFY(!stoodOutQuietly);
+    QCOMPARE(prompts.size(), 1);
   }
 
   void stoppingAFlashDefaultsToNo() {

@@ -24,6 +24,11 @@ class RecordingUi : public Ui {
   void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) override {
     messages.push_back({text, caption, icon});
   }
+  void ShowMessageWithReason(const std::string& text, const std::string& caption, BoxIcon icon,
+                             const std::string& reason) override {
+    messages.push_back({text, caption, icon});
+    if (!reason.empty()) reasons.push_back(reason);
+  }
   bool AskYesNo(const std::string& text, const std::string& caption) override {
     questions.push_back({text, caption, BoxIcon::Warning});
     return yesNoAnswer;
@@ -45,8 +50,17 @@ class RecordingUi : public Ui {
   }
   bool ToolStopRequested() override { return stopRequested; }
   void ToolRunRecorded(const ToolRunRecord& record) override { runs.push_back(record); }
+  ToolInput ToolInputSource() const override { return toolInput; }
+  // The next answer, once the output so far ends with its prompt: the tool is waiting.
+  std::optional<std::string> TakeToolAnswer() override {
+    if (answered >= promptAnswers.size() || !output.Text().ends_with(promptAnswers[answered].prompt)) {
+      return std::nullopt;
+    }
+    return promptAnswers[answered++].answer;
+  }
 
   std::vector<ShownMessage> messages;
+  std::vector<std::string> reasons;  // what led the details of the boxes that had one
   std::vector<ShownMessage> questions;  // Yes/No questions asked
   bool yesNoAnswer = false;
   std::vector<std::vector<std::string>> choices;  // candidate lists offered
@@ -60,6 +74,13 @@ class RecordingUi : public Ui {
   std::size_t outputBytes = 0;
   bool stopRequested = false;         // what ToolStopRequested answers
   std::vector<ToolRunRecord> runs;
+  ToolInput toolInput = ToolInput::Pipe;  // what ToolInputSource answers
+  struct PromptAnswer {
+    std::string prompt;
+    std::string answer;
+  };
+  std::vector<PromptAnswer> promptAnswers;  // given in order, each after its prompt
+  std::size_t answered = 0;
 };
 
 class RecordingLog : public LogPane {

@@ -46,6 +46,8 @@ TEST_F(DeviceInfoTest, ResultFileContents) {
       {"empty type file gives 0", "", "a\n", 0, "device_type = 0x00", "a\n"},
       {"600 characters cut to 511", "05", longLine + "\n", 5, "device_type = 0x05", longLine.substr(0, 511)},
       {"empty devinf still succeeds", "05", "", 5, "device_type = 0x05", ""},
+      {"a long tail after the type is ignored", "0x1f\n" + std::string(1 << 20, 'j'), "a\n", 31, "device_type = 0x1F",
+       "a\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

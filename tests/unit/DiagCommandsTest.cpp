@@ -3,6 +3,8 @@
 // and copies a prepared <result>.src into its result file, if there is one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -84,6 +86,8 @@ TEST_F(DiagCommandsTest, TargetMacQueryReadsTheResultFile) {
       {"dashes", "02-A7-3C-0A-0B-0C\n", std::nullopt, nullptr},
       {"fewer than six numbers", "02:A7:3C:0A:0B\n", std::nullopt, nullptr},
       {"no result file, a stale one deleted", std::nullopt, std::nullopt, nullptr},
+      {"a long tail after the address is ignored", "02:A7:3C:0A:0B:0C\n" + std::string(1 << 20, 'j'),
+       Mac{{0x02, 0xA7, 0x3C, 0x0A, 0x0B, 0x0C}}, "02:A7:3C:0A:0B:0C"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,6 +192,38 @@ TEST_F(DiagCommandsTest, StationDiscoveryPicksTheRemoteTarget) {
   }
 }
 
+// A list has no fixed length: 20,000 stations are all offered, in file order; only a
+// file beyond any real line (a tool writing without end) is cut, at StationLineLimit.
+TEST_F(DiagCommandsTest, StationDiscoveryListsLongLists) {
+  Tool("query_address.bat", "query_address.tmp");
+  Result("query_address.tmp", "02:A7:3C:00:00:01\n");
+  Tool("get_stations.bat", "get_stations.tmp");
+  const auto station = [](std::size_t i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "02:A7:%02X:%02X:%02X:%02X", unsigned(i >> 24) & 0xFFu, unsigned(i >> 16) & 0xFFu,
+                  unsigned(i >> 8) & 0xFFu, unsigned(i) & 0xFFu);
+    return std::string(text);
+  };
+  for (const std::size_t count : {std::size_t{20'000}, StationLineLimit + 5}) {
+    SCOPED_TRACE(count);
+    ui.choices.clear();
+    std::string list;
+    for (std::size_t i = 2; i < count + 2; ++i) list += station(i) + "\n";
+    Result("get_stations.tmp", list);
+    ui.remoteChoice = 19'999;
+
+    DiagMacQuery(ctx);
+
+    ASSERT_EQ(ui.choices.size(), 1u);
+    const Lines& offered = ui.choices.front();
+    ASSERT_EQ(offered.size(), std::min(count, StationLineLimit));
+    EXPECT_EQ(offered.front(), station(2));
+    EXPECT_EQ(offered.back(), station(offered.size() + 1));
+    EXPECT_EQ(MacColonText(ctx.RemoteMac), station(20'001));
+    EXPECT_TRUE(MessageTexts().empty());
+  }
+}
+
 TEST_F(DiagCommandsTest, StationDiscoveryFailures) {
   struct Case {
     const char* name;
@@ -216,16 +252,6 @@ TEST_F(DiagCommandsTest, StationDiscoveryFailures) {
          Result("query_address.tmp", "02:A7:3C:00:00:01\n");
          Tool("get_stations.bat", "");
          WriteFile(Kernel() / "get_stations.tmp", "02:A7:3C:00:00:05\n");  // stale
-       },
-       TargetA, {"Can't query MAC address."}, true},
-      {"a station list beyond any real one (a tool writing without end)",
-       [&] {
-         Tool("query_address.bat", "query_address.tmp");
-         Result("query_address.tmp", "02:A7:3C:00:00:01\n");
-         Tool("get_stations.bat", "get_stations.tmp");
-         std::string endless;
-         while (endless.size() <= ResultFileLimit) endless += "02:A7:3C:00:00:02\n";
-         Result("get_stations.tmp", endless);
        },
        TargetA, {"Can't query MAC address."}, true},
   };

@@ -111,16 +111,20 @@ TEST_F(HardwareCheckTest, ComparesIgnoringCaseAndAsksOnAMismatch) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(HardwareCheckTest, UnreadableConfigurationFailsWithoutAQuestion) {
+// The check shows nothing of its own: the Download's box speaks of a mismatch, so the
+// reason it hands back is what tells the real cause.
+TEST_F(HardwareCheckTest, UnreadableConfigurationFailsWithoutAQuestionAndSaysWhy) {
   const fs::path kernel = dir.path() / "Kernel";
   struct Case {
     const char* name;
     const char* script;  // get_devinf.bat; nullptr: none
+    std::string reason;
   };
   const Case cases[] = {
-      {"tool fails", "#!/bin/bash\nexit -3\n"},
-      {"no result file", "#!/bin/bash\nexit 0\n"},
-      {"tool missing", nullptr},
+      {"tool fails", "#!/bin/bash\nexit -3\n",
+       "get_devinf.bat failed: it ended with -3 (or could not be started, or was stopped)."},
+      {"no result file", "#!/bin/bash\nexit 0\n", "get_devinf.bat ended with 0 but left no get_devinf.tmp."},
+      {"tool missing", nullptr, "get_devinf.bat is not in the Kernel folder " + kernel.string() + "."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,7 +134,9 @@ TEST_F(HardwareCheckTest, UnreadableConfigurationFailsWithoutAQuestion) {
     // A stale answer of a matching target must never count.
     WriteFile(kernel / "get_devinf.tmp", "hw=Phone 4-20 #1.0 pin=4\n");
 
-    EXPECT_FALSE(CheckHardwareConfig(ctx, mac));
+    std::string reason;
+    EXPECT_EQ(CheckHardware(ctx, mac, &reason), HardwareCheck::Unreadable);
+    EXPECT_EQ(reason, c.reason);
     EXPECT_FALSE(fs::exists(kernel / "get_devinf.tmp"));
   }
   EXPECT_TRUE(ui.questions.empty());
@@ -138,7 +144,9 @@ TEST_F(HardwareCheckTest, UnreadableConfigurationFailsWithoutAQuestion) {
   EXPECT_EQ(ui.messages[0].text, "Err: Can't find get_devinf.bat");
 
   fs::remove_all(kernel);
-  EXPECT_FALSE(CheckHardwareConfig(ctx, mac));
+  std::string reason;
+  EXPECT_EQ(CheckHardware(ctx, mac, &reason), HardwareCheck::Unreadable);
+  EXPECT_EQ(reason, "The Kernel folder " + kernel.string() + " could not be entered, so get_devinf.bat did not run.");
   EXPECT_EQ(ui.messages.size(), 1u);
 }
 
@@ -147,10 +155,12 @@ TEST_F(HardwareCheckTest, EmptyAnswerLeavesNoEarlierDeviceInformation) {
   ctx.TargetInfo.DeviceInfo = "dev=Quillex5 hw=Phone 4-20 #1.0 pin=4\n";  // another target's
   ui.yesNoAnswer = false;
 
-  EXPECT_FALSE(CheckHardwareConfig(ctx, mac));
+  std::string reason;
+  EXPECT_EQ(CheckHardware(ctx, mac, &reason), HardwareCheck::Refused);
 
   EXPECT_EQ(ctx.TargetInfo.DeviceInfo, "");
   ASSERT_EQ(ui.questions.size(), 1u);
+  EXPECT_EQ(reason, "get_devinf.bat left an empty get_devinf.tmp: the target's configuration is unknown.");
 }
 
 }  // namespace

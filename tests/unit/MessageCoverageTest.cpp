@@ -285,7 +285,7 @@ std::vector<Site> FindSites(const std::vector<SourceFile>& files) {
         if (t.text == "ShowError") {
           textArg = 1;
           site.caption = "Error";
-        } else if (t.text == "ShowMessage" || t.text == "AskYesNo") {
+        } else if (t.text == "ShowMessage" || t.text == "ShowMessageWithReason" || t.text == "AskYesNo") {
           textArg = 0;
           captionArg = 1;
         } else if (t.text == "Log") {
@@ -347,8 +347,11 @@ std::vector<std::pair<std::string, std::string>> StandaloneErrLiterals(const std
 const std::set<std::pair<std::string, std::string>> OpaqueSites{
     // The Ui port's own boxes show what the commands pass, and those calls are scanned.
     {"src/app/QtUi.cpp", "QString :: fromStdString ( text )"},
-    // ShowError hands its text on to ShowMessage; its callers are scanned.
+    // ShowError hands its text on to ShowMessage; its callers are scanned. So does a box
+    // with a reason, in each front end.
     {"src/core/Ports.h", "text"},
+    {"src/cli/ConsoleUi.cpp", "text"},
+    {"src/app/QtUi.cpp", "text"},
     // The PE setting's problems are built in PeSettingProblem; checked below by calling it.
     {"src/diag/Diagnose.cpp", "* problem"},
     // The Stop Tool question is ours, not a failure: it has no explanation.

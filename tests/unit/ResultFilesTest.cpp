@@ -1,5 +1,14 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 #include "core/ResultFiles.h"
 #include "support/TestSupport.h"
 
@@ -37,29 +46,60 @@ TEST(ResultFilesTest, FirstLineAsTheCLineReaderGivesIt) {
   EXPECT_EQ(ReadFirstLine(dir.path() / "missing.txt", 40), std::nullopt);
 }
 
-TEST(ResultFilesTest, WholeFileUpToItsLimit) {
+TEST(ResultFilesTest, PrefixUpToItsBytesAndLines) {
   struct Case {
     const char* name;
     std::string content;
-    std::optional<std::string> expected;
+    std::size_t maxLines;
+    std::string expected;
   };
+  const std::size_t all = static_cast<std::size_t>(-1);
   const Case cases[] = {
-      {"CR LF reads as LF", "a\r\nb\r\n", "a\nb\n"},
-      {"binary bytes kept", std::string("\0\xff\r\n", 4), std::string("\0\xff\n", 3)},
-      {"exactly at the limit", std::string(16, 'x'), std::string(16, 'x')},
-      {"limit counts bytes on disk, before CR LF", std::string(8, '\r') + std::string(8, '\n'),
+      {"CR LF reads as LF", "a\r\nb\r\n", all, "a\nb\n"},
+      {"binary bytes kept", std::string("\0\xff\r\n", 4), all, std::string("\0\xff\n", 3)},
+      {"exactly at the limit", std::string(16, 'x'), all, std::string(16, 'x')},
+      {"a long tail is cut, never refused", std::string(17, 'x'), all, std::string(16, 'x')},
+      {"limit counts bytes on disk, before CR LF", std::string(8, '\r') + std::string(9, '\n'), all,
        std::string(7, '\r') + std::string(8, '\n')},
-      {"one byte beyond", std::string(17, 'x'), std::nullopt},
+      {"lines counted with their line feed", "a\nb\nc\n", 2, "a\nb\n"},
+      {"fewer lines than the limit", "a\nb", 5, "a\nb"},
   };
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(dir.path() / "f.txt", c.content);
-    EXPECT_EQ(ReadTextFile(dir.path() / "f.txt", 16), c.expected);
+    EXPECT_EQ(ReadTextPrefix(dir.path() / "f.txt", 16, c.maxLines), c.expected);
   }
-  WriteFile(dir.path() / "f.txt", std::string(ResultFileLimit + 1, '0'));
-  EXPECT_EQ(ReadTextFile(dir.path() / "f.txt"), std::nullopt);
-  EXPECT_EQ(ReadTextFile(dir.path() / "missing.txt"), std::nullopt);
+  EXPECT_EQ(ReadTextPrefix(dir.path() / "missing.txt"), std::nullopt);
+}
+
+// A tool gone wrong leaves a file of many GiB (sparse here) or one that never ends (a
+// FIFO fed without end): the reader takes its bounded start and stops.
+TEST(ResultFilesTest, EndlessFilesAreReadOnlyUpToTheBound) {
+  TempDir dir;
+  const auto huge = dir.path() / "huge.tmp";
+  WriteFile(huge, "");
+  std::filesystem::resize_file(huge, 8ull << 30);
+  const auto prefix = ReadTextPrefix(huge);
+  ASSERT_TRUE(prefix.has_value());
+  EXPECT_EQ(prefix->size(), ResultPrefixLimit);
+
+#ifndef _WIN32
+  std::signal(SIGPIPE, SIG_IGN);  // the writer learns of our close by EPIPE
+  const auto fifo = dir.path() / "endless.tmp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream out(fifo, std::ios::binary);
+    const std::string line = "02:A7:3C:00:00:02\n";
+    while (out.write(line.data(), static_cast<std::streamsize>(line.size()))) {
+    }
+  });
+  const auto lines = ReadTextPrefix(fifo, static_cast<std::size_t>(-1), 20'000);
+  // Closing our end ends the writer with a broken pipe.
+  ASSERT_TRUE(lines.has_value());
+  EXPECT_EQ(lines->size(), 20'000u * 18u);
+  writer.join();
+#endif
 }
 
 TEST(ResultFilesTest, ScanHexNumberReadsLikePercentX) {

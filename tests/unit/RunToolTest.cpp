@@ -103,13 +103,102 @@ TEST_F(RunToolTest, OutputAndErrorsAreCapturedAndTheRunIsRecorded) {
   EXPECT_EQ(ui.finishedTools, 1);
 }
 
-TEST_F(RunToolTest, AToolWaitingForInputGetsNoneAndGoesOn) {
-  // Nobody can answer a prompt: input is the null device, so the tool reads an end.
+#ifdef _WIN32
+constexpr const char* LineEnd = "\r\n";
+#else
+constexpr const char* LineEnd = "\n";
+#endif
+
+// A tool that asks waits for the person: its input is a pipe that only their answer is
+// written to, handed over once the prompt stands in the output. What it does next, and
+// its exit code, are what the answer makes them, as in a console of its own.
+TEST_F(RunToolTest, AToolThatAsksWaitsForTheAnswer) {
+  struct Case {
+    const char* name;
+    ToolScript script;
+    std::string prompt;
+    std::string answer;
+    int exitCode;
+    const char* output;  // what the tool said after the answer
+  };
+#ifdef _WIN32
+  // The command interpreter's own prompts differ between versions (and Wine's keeps the
+  // CR of a typed line), so each tool says what it asks on a line of its own and the
+  // interpreter's prompt is set aside.
+  const Case cases[] = {
+      {"any key (pause)", {"", "@echo Power-cycle the target.\n@pause >nul\n@echo went on\n@exit /b 3\n"},
+       "Power-cycle the target.\r\n", "x", 3, "went on"},
+      {"a typed line (set /p)", {"", "@echo Target name?\n@set /p name=\n@echo name [%name%]\n@exit /b 4\n"},
+       "Target name?\r\n", std::string("Q5") + LineEnd, 4, "name [Q5"},
+      // No "choice" row: Wine's choice reads no redirected input (it ends at once with
+      // 0), so where these tests run it cannot be shown either way.
+  };
+#else
+  const Case cases[] = {
+      {"any key (pause)",
+       {"#!/bin/sh\nprintf 'Press any key to continue . . . '\nhead -c 1 >/dev/null\necho\necho went on\nexit 3\n", ""},
+       "Press any key to continue . . . ", "x", 3, "went on"},
+      {"a typed line (set /p)",
+       {"#!/bin/sh\nprintf 'Target name? '\nread name\necho \"name [$name]\"\nexit 4\n", ""},
+       "Target name? ", std::string("Q5") + LineEnd, 4, "name [Q5]"},
+      {"one key of a choice (choice)",
+       {"#!/bin/sh\nprintf 'Go on [Y,N]?'\nkey=$(head -c 1)\necho \"$key\"\n[ \"$key\" = N ] && exit 2\nexit 1\n", ""},
+       "Go on [Y,N]?", "N", 2, "N"},
+  };
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.promptAnswers = {{c.prompt, c.answer}};
+    ui.answered = 0;
+    ui.runs.clear();
+    const std::string tool = Tool("ask.bat", c.script);
+
+    EXPECT_EQ(RunTool(ctx, tool, ""), c.exitCode);
+
+    EXPECT_EQ(ui.answered, 1u);
+    ASSERT_EQ(ui.runs.size(), 1u);
+    const std::string& output = ui.runs[0].output;
+    const auto prompt = output.find(c.prompt);
+    ASSERT_NE(prompt, std::string::npos) << output;
+    EXPECT_NE(output.find(c.output, prompt + c.prompt.size()), std::string::npos) << output;
+  }
+}
+
+// An answer the tool never reads stays in the pipe; one for a tool that closed its input
+// is lost without harm (no SIGPIPE for us), as keys typed at a console that ignores them.
+TEST_F(RunToolTest, AnAnswerNobodyReadsDoesNoHarm) {
+  struct Case {
+    const char* name;
+    ToolScript script;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"never reads", {"#!/bin/sh\nprintf done\nexit 5\n", "@echo done\n@exit /b 5\n"}, 5},
+      {"closed its input", {"#!/bin/sh\nexec 0<&-\nprintf done\nsleep 0.2\nexit 6\n", "@echo done\n@exit /b 6\n"}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.promptAnswers = {{"done", std::string(100000, 'x')}};
+    ui.answered = 0;
+    EXPECT_EQ(RunTool(ctx, Tool("quiet.bat", c.script), ""), c.exitCode);
+  }
+}
+
+TEST_F(RunToolTest, WithTheNullDeviceAsInputAPromptGetsAnEndAndGoesOn) {
+  ui.toolInput = ToolInput::Null;  // a script's command line: nobody is there to answer
   const std::string tool = Tool("ask.bat", {"#!/bin/sh\nread answer\necho \"after [$answer]\"\n",
                                             "@pause\n@echo after []\n"});
   EXPECT_EQ(RunTool(ctx, tool, ""), 0);
   ASSERT_EQ(ui.runs.size(), 1u);
   EXPECT_NE(ui.runs[0].output.find("after []"), std::string::npos) << ui.runs[0].output;
+}
+
+TEST_F(RunToolTest, StopToolEndsAToolWaitingForAnAnswer) {
+  const std::string tool = Tool("ask.bat", {"#!/bin/sh\nprintf 'Press any key '\nread answer\nexit 0\n", "@pause\n"});
+  ui.stopRequested = true;
+  EXPECT_EQ(RunTool(ctx, tool, ""), -1);
+  ASSERT_EQ(ui.runs.size(), 1u);
+  EXPECT_TRUE(ui.runs[0].stopped);
 }
 
 TEST_F(RunToolTest, AStoppedToolCountsAsNotRun) {

@@ -22,4 +22,6 @@ std::FILE* ReserveStandardOutput() {
   return stream;
 }
 
+bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
 }  // namespace quillex::platform

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -70,8 +71,9 @@ constexpr std::chrono::seconds TakesOverdue{3};
 // and read on the take: one wake-up a line fewer.
 class PosixChild final : public ChildProcess {
  public:
-  PosixChild(pid_t pid, int outputFd, ActivityCallback onActivity)
-      : pid_(pid), output_(outputFd), onActivity_(std::move(onActivity)) {
+  PosixChild(pid_t pid, bool ownGroup, int outputFd, int inputFd, ActivityCallback onActivity)
+      : pid_(pid), ownGroup_(ownGroup), output_(outputFd), onActivity_(std::move(onActivity)) {
+    input_.Reset(inputFd);
 #ifdef SYS_pidfd_open
     pidfd_.Reset(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
 #endif
@@ -144,6 +146,36 @@ class PosixChild final : public ChildProcess {
     lastTake_ = Clock::now();
   }
 
+  bool WriteInput(std::string_view bytes) override {
+    if (input_.Get() < 0) return false;
+    // A tool that closed its input must not end us with SIGPIPE: the signal is held for
+    // this thread while we write, and one the write raised is taken before it is let go.
+    sigset_t pipeSignal;
+    sigset_t previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    bool ok = true;
+    while (!bytes.empty()) {
+      const ssize_t count = ::write(input_.Get(), bytes.data(), bytes.size());
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) {
+        ok = false;
+        if (errno == EPIPE) {
+          const timespec none{};
+          while (::sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+          }
+        }
+        break;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return ok;
+  }
+
+  void CloseInput() override { input_.Reset(); }
+
   void Terminate() override { Signal(SIGTERM); }
   void Kill() override { Signal(SIGKILL); }
 
@@ -152,7 +184,7 @@ class PosixChild final : public ChildProcess {
     if (done_) return;  // the group may be gone and its number reused
     // The group is the child's own (set at spawn), so this reaches what it started; the
     // child itself is signalled too in case it left its group.
-    ::kill(-pid_, signal);
+    if (ownGroup_) ::kill(-pid_, signal);
     ::kill(pid_, signal);
   }
 
@@ -163,6 +195,7 @@ class PosixChild final : public ChildProcess {
       rc = ::waitpid(pid_, &status, 0);
     } while (rc < 0 && errno == EINTR);
     done_ = true;
+    input_.Reset();
     last_ = rc == pid_ ? WaitResult{WaitState::Exited, ExitCodeFromStatus(status)}
                        : WaitResult{WaitState::Failed, 0};
     return last_;
@@ -255,7 +288,9 @@ class PosixChild final : public ChildProcess {
   }
 
   pid_t pid_;
+  bool ownGroup_;
   Fd output_;
+  Fd input_;  // our end of the tool's input pipe, if it has one
   Fd pidfd_;
   Fd wakeRead_;
   Fd wakeWrite_;
@@ -285,7 +320,7 @@ class PosixChild final : public ChildProcess {
 std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
                                            const std::string& argumentText,
                                            const std::filesystem::path& workingDirectory,
-                                           ActivityCallback onActivity) {
+                                           ActivityCallback onActivity, ToolInput input) {
   std::vector<std::string> words = SplitArgumentText(argumentText);
   std::string programText = program.string();
   std::vector<char*> argv;
@@ -297,27 +332,46 @@ std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return nullptr;
   Fd readEnd(pipeEnds[0]);
   Fd writeEnd(pipeEnds[1]);
+  // The tool's input: the read end is the child's, the write end stays ours.
+  Fd inputRead;
+  Fd inputWrite;
+  if (input == ToolInput::Pipe) {
+    int inputEnds[2];
+    if (::pipe2(inputEnds, O_CLOEXEC) != 0) return nullptr;
+    inputRead.Reset(inputEnds[0]);
+    inputWrite.Reset(inputEnds[1]);
+  }
 
   posix_spawn_file_actions_t actions;
   if (::posix_spawn_file_actions_init(&actions) != 0) return nullptr;
-  bool ok = ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
-            ::posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO) == 0 &&
+  bool ok = true;
+  if (input == ToolInput::Null) {
+    ok = ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0;
+  } else if (input == ToolInput::Pipe) {
+    ok = ::posix_spawn_file_actions_adddup2(&actions, inputRead.Get(), STDIN_FILENO) == 0;
+  }
+  ok = ok && ::posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO) == 0 &&
             ::posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDERR_FILENO) == 0;
   if (ok && !workingDirectory.empty()) {
     ok = ::posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str()) == 0;
   }
   posix_spawnattr_t attributes;
   const bool haveAttributes = ::posix_spawnattr_init(&attributes) == 0;
-  // A group of its own, so that Stop reaches the tool's children; our default signal
-  // dispositions, so that a tool started from a shell that ignores SIGTERM can be stopped.
+  // A group of its own, so that Stop reaches the tool's children; but a tool that reads
+  // our terminal stays in our group, which is the terminal's foreground group: a
+  // background group that reads it is stopped. Our default signal dispositions, so that
+  // a tool started from a shell that ignores SIGTERM can be stopped.
+  const bool ownGroup = input != ToolInput::Inherit;
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGTERM);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGPIPE);
+  const short spawnFlags = static_cast<short>(ownGroup ? POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF
+                                                    : POSIX_SPAWN_SETSIGDEF);
   ok = ok && haveAttributes && ::posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
        ::posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
-       ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF) == 0;
+       ::posix_spawnattr_setflags(&attributes, spawnFlags) == 0;
 
   // A relative program path is taken from the working directory the child gets, not
   // from ours, so resolve it here.
@@ -332,9 +386,12 @@ std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
 
   // Only the child holds the write end now, so its end (and its children's) closes the pipe.
   writeEnd.Reset();
+  inputRead.Reset();
   const int flags = ::fcntl(readEnd.Get(), F_GETFL);
   ::fcntl(readEnd.Get(), F_SETFL, flags | O_NONBLOCK);
-  return std::make_unique<PosixChild>(pid, readEnd.Release(), std::move(onActivity));
+  // A tool that does not read leaves the pipe full; an answer must never block us.
+  if (inputWrite.Get() >= 0) ::fcntl(inputWrite.Get(), F_SETFL, ::fcntl(inputWrite.Get(), F_GETFL) | O_NONBLOCK);
+  return std::make_unique<PosixChild>(pid, ownGroup, readEnd.Release(), inputWrite.Release(), std::move(onActivity));
 }
 
 }  // namespace quillex::platform

@@ -21,4 +21,12 @@ std::FILE* ReserveStandardOutput() {
   return stream;
 }
 
+bool StandardInputIsTerminal() {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  // A console's input answers GetConsoleMode; the null device is a character device too,
+  // so the file type alone cannot tell.
+  return input != nullptr && input != INVALID_HANDLE_VALUE && ::GetConsoleMode(input, &mode) != 0;
+}
+
 }  // namespace quillex::platform

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/process.h"
@@ -61,6 +62,7 @@ class Win32Child final : public ChildProcess {
   PROCESS_INFORMATION& info() { return info_; }
   Handle& job() { return job_; }
   Handle& pipe() { return pipe_; }
+  Handle& input() { return input_; }
 
   bool StartWatching(ActivityCallback onActivity) {
     onActivity_ = std::move(onActivity);
@@ -82,6 +84,7 @@ class Win32Child final : public ChildProcess {
     // Waiting on the handle, not polling the exit code, is what tells a program that
     // ended with 259 (STILL_ACTIVE) from one that still runs.
     if (::WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) return {WaitState::Failed, 0};
+    input_.Reset();
     DWORD code = 0;
     if (!::GetExitCodeProcess(info_.hProcess, &code)) return {WaitState::Failed, 0};
     return {WaitState::Exited, static_cast<std::int32_t>(code)};
@@ -96,6 +99,21 @@ class Win32Child final : public ChildProcess {
     std::lock_guard lock(mutex_);
     return pending_.Truncated();
   }
+
+  bool WriteInput(std::string_view bytes) override {
+    if (!input_.Valid()) return false;
+    // Our end is in non-blocking mode (PIPE_NOWAIT): a tool that does not read leaves
+    // the pipe full and the write short, never a window that hangs.
+    while (!bytes.empty()) {
+      DWORD written = 0;
+      const DWORD count = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 4096));
+      if (!::WriteFile(input_.Get(), bytes.data(), count, &written, nullptr) || written == 0) return false;
+      bytes.remove_prefix(written);
+    }
+    return true;
+  }
+
+  void CloseInput() override { input_.Reset(); }
 
   // A console tool without a console window cannot be asked to end, so both end the
   // job: the tool and everything it started.
@@ -194,6 +212,7 @@ class Win32Child final : public ChildProcess {
   PROCESS_INFORMATION info_;
   Handle job_;
   Handle pipe_;
+  Handle input_;  // our end of the tool's input pipe, if it has one
   Handle stopEvent_;
   Handle readEvent_;
   OVERLAPPED overlapped_{};
@@ -219,7 +238,7 @@ std::wstring NewPipeName() {
 std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
                                            const std::string& argumentText,
                                            const std::filesystem::path& workingDirectory,
-                                           ActivityCallback onActivity) {
+                                           ActivityCallback onActivity, ToolInput inputFrom) {
   // Without an application name, the system finds a relative program from our current
   // directory, not from the child's; resolve it the way the caller means it.
   std::filesystem::path resolved = program;
@@ -241,9 +260,31 @@ std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle output(::CreateFileW(pipeName.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr));
-  // Input from the null device: a "pause" or a prompt returns at once.
-  Handle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Input: a pipe whose write end stays ours (so "pause", "set /p" and "choice" wait for
+  // an answer), our own standard input, or the null device (a prompt returns at once).
+  Handle input;
+  if (inputFrom == ToolInput::Pipe) {
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return nullptr;
+    input.Reset(readEnd);
+    child->input().Reset(writeEnd);
+    DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    if (!::SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0) || !::SetNamedPipeHandleState(writeEnd, &mode, nullptr, nullptr)) {
+      return nullptr;
+    }
+  } else if (inputFrom == ToolInput::Inherit) {
+    HANDLE own = ::GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE copy = nullptr;
+    if (own != nullptr && own != INVALID_HANDLE_VALUE &&
+        ::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+      input.Reset(copy);
+    }
+  }
+  if (!input.Valid()) {
+    input.Reset(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
   if (!output.Valid() || !input.Valid()) return nullptr;
 
   STARTUPINFOW startup;
