@@ -201,6 +201,7 @@ void FleetView::Start() {
   settings.frontEnd = FrontEnd::Window;
   settings.workers = workers_->value();
   settings.goOnAfterMismatch = goOn_->isChecked();
+  settings.queryVersionFirst = true;  // the rows show what each target ran before
 
   run_.reset();
   // Called on the workers' threads: each event is applied on the window's. A tool's raw

@@ -526,7 +526,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   if (download->parsed()) {
     auto targets = FleetTargets(options);
     if (auto* problem = std::get_if<UsageError>(&targets)) return Usage(err, problem->message, json);
-    return held("download", [&] { return RunDownload(session, std::get<std::vector<Mac>>(targets), options); });
+    const auto run = [&] { return RunDownload(session, std::get<std::vector<Mac>>(targets), options); };
+    // A parallel fleet takes the folder's lock itself, for its whole run.
+    return options.fleet.Asked() != 1 ? run() : held("download", run);
   }
 
   Mac local;

@@ -91,8 +91,9 @@ TEST_F(CliWordsTest, EachFleetTargetStartsClean) {
     EXPECT_EQ(record.dump().find("02:A7:3C:00:00:00"), std::string::npos) << record.dump();
     if (record["type"] == "box" && record["text"] == "HW doesn't match, upgrade failed.") {
       sawBox = true;
-      EXPECT_TRUE(record["hint"].get<std::string>().starts_with("decided by \"Err: Can't get target's "))
-          << record["hint"];
+      const std::string hint = record["hint"].get<std::string>();
+      EXPECT_TRUE(hint.starts_with("decided by \"get_devinf.bat")) << hint;
+      EXPECT_EQ(hint.find("answered No"), std::string::npos) << hint;
     }
   }
   EXPECT_TRUE(sawBox) << out;
@@ -174,7 +175,10 @@ TEST_F(CliWordsTest, JsonNumbersAreNumbersAndMistakesAreJson) {
             "02-A7-3C-00-00-00"},
            {"--json", "version", "--interface", "eth9", "--mac", "02-A7-3C-00-00-00"}}) {
     EXPECT_EQ(Run(args), ExitUsage) << args.back();
-    const auto records = JsonLines(err);
+    // The demo folder's one line of text comes first; the rest is JSON.
+    std::string jsonErr = err;
+    if (jsonErr.starts_with("quillex-cli: Demo:")) jsonErr.erase(0, jsonErr.find('\n') + 1);
+    const auto records = JsonLines(jsonErr);
     ASSERT_EQ(records.size(), 1u) << err;
     EXPECT_EQ(records[0]["type"], "usage");
     EXPECT_EQ(records[0]["exit"], 2);

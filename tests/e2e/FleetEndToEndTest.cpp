@@ -159,7 +159,7 @@ TEST_F(FleetEndToEndTest, EachTargetGetsItsOwnVerdictRecordAndRowWhileTheOthersF
       {3, {{"exit", {{"program_flash.bat", -103}}}}, Verdict::Failed, "Err: prm.inf not found."},
       {4, {{"exit", {{"program_flash.bat", -104}}}}, Verdict::Failed, "Err: image generation failed."},
       {5, {{"exit", {{"program_flash.bat", -105}}}}, Verdict::Failed, "Err: flash programming failed."},
-      {6, {{"no_answer", true}}, Verdict::Failed, "Err: Can't get target's devinf."},
+      {6, {{"no_answer", true}}, Verdict::Failed, "HW doesn't match, upgrade failed. get_devinf.bat ended with 1 but left no get_devinf.tmp."},
       {7, json::object(), Verdict::Ok, "Upgrade complete. Current Version is " + NewFirmware},
   };
   demo.EditNetwork([&](json& network) {

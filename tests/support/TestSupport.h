@@ -26,7 +26,7 @@ class RecordingUi : public Ui {
   }
   void ShowMessageWithReason(const std::string& text, const std::string& caption, BoxIcon icon,
                              const std::string& reason) override {
-    messages.push_back({text, caption, icon});
+    ShowMessage(text, caption, icon);  // a subclass that times boxes times this one too
     if (!reason.empty()) reasons.push_back(reason);
   }
   bool AskYesNo(const std::string& text, const std::string& caption) override {

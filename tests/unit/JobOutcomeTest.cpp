@@ -97,8 +97,9 @@ TEST_F(JobOutcomeTest, DownloadRecords) {
        "program_flash.bat stopped by you after 0 s"},
       {"flash failed", {.flashExit = -105, .devinf = Match}, false, false, "failed", "no", Match, "",
        "Err: flash programming failed."},
+      // The hardware check logs nothing: its reason follows the box's text.
       {"configuration unreadable", {.devinf = Match}, false, false, "failed", "", "", "",
-       "Err: Can't get target's devinf."},
+       "HW doesn't match, upgrade failed. get_devinf.bat ended with 0 but left no get_devinf.tmp."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
