@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QAction>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -339,20 +340,25 @@ void FleetView::UpdateButtons() {
 }
 
 void InstallFleet(TMainForm& main) {
-  auto* button = new QPushButton(QObject::tr("Fleet\u2026"), &main);
-  button->setObjectName(QStringLiteral("FleetBtn"));
-  button->setToolTip(QObject::tr("Upgrade many targets at once from the Upgrade tab's interface"));
+  // Opened from the Upgrade log's right-click menu: a button in the status bar would widen
+  // the window, whose size is fixed. The status bar shows the run's progress only while a
+  // fleet runs, in whatever room it has.
+  auto* open = new QAction(QObject::tr("Fleet\u2026"), main.Form().UpgradeLogMemo);
+  open->setObjectName(QStringLiteral("FleetAction"));
+  open->setToolTip(QObject::tr("Upgrade many targets at once from the Upgrade tab's interface"));
+  main.Form().UpgradeLogMemo->addAction(open);
   auto* status = new QLabel(&main);
   status->setObjectName(QStringLiteral("FleetStatus"));
+  status->setSizePolicy(QSizePolicy::Ignored, status->sizePolicy().verticalPolicy());
   status->hide();
   main.statusBar()->addPermanentWidget(status);
-  main.statusBar()->addPermanentWidget(button);
-  QObject::connect(button, &QPushButton::clicked, &main, [&main, status] {
+  QObject::connect(open, &QAction::triggered, &main, [&main, status] {
     auto* view = main.findChild<FleetView*>(QStringLiteral("FleetView"));
     if (view == nullptr) {
       view = new FleetView(main);
       QObject::connect(view, &FleetView::SummaryChanged, status, [status](const QString& text) {
         status->setText(QObject::tr("Fleet: %1").arg(text));
+        status->setToolTip(status->text());
         status->setVisible(!text.isEmpty());
       });
     }

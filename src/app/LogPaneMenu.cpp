@@ -70,6 +70,8 @@ QMenu* BuildLogPaneMenu(QPlainTextEdit* pane, const QString& tab, const QString&
   copyAll->setObjectName(QStringLiteral("LogCopyAll"));
   save->setObjectName(QStringLiteral("LogSaveAs"));
   show->setObjectName(QStringLiteral("LogShowToolOutput"));
+  // What the window adds to a pane (the Upgrade log's Fleet…) follows.
+  for (QAction* added : pane->actions()) menu->addAction(added);
   QObject::connect(copyAll, &QAction::triggered, pane,
                    [pane] { QApplication::clipboard()->setText(pane->toPlainText()); });
   QObject::connect(save, &QAction::triggered, pane, [pane, tab, appDir, interfaceText] {

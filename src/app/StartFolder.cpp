@@ -105,6 +105,10 @@ void ShowDemoMark(QMainWindow& window, const fs::path& appDir) {
   auto* notice = new QLabel(FromView(DemoStatusText), &window);
   notice->setObjectName(QStringLiteral("DemoNotice"));
   notice->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+  // It never widens the fixed-size window: it takes the room the bar has (the caption says
+  // the same in full), and its tooltip holds the whole text.
+  notice->setSizePolicy(QSizePolicy::Ignored, notice->sizePolicy().verticalPolicy());
+  notice->setToolTip(notice->text());
   window.statusBar()->addWidget(notice);
 }
 

@@ -5,6 +5,7 @@
 // QUILLEX_GRAB_PNG=path saves pictures of the view and the main window.
 #include <QApplication>
 #include <QClipboard>
+#include <QAction>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -14,6 +15,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include "app/LogPaneMenu.h"
+#include <QMenu>
 #include <filesystem>
 
 #include "DemoFolder.h"
@@ -45,7 +48,12 @@ QString BenchList(int count) {
 class FleetWindow {
  public:
   FleetWindow() {
-    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("FleetBtn")), Qt::LeftButton);
+    // Fleet… in the Upgrade log's right-click menu.
+    QMenu* menu = quillex::BuildLogPaneMenu(form.Form().UpgradeLogMemo, QStringLiteral("upgrade"), QString(), [] {});
+    for (QAction* action : menu->actions()) {
+      if (action->objectName() == QStringLiteral("FleetAction")) action->trigger();
+    }
+    delete menu;
     view = form.findChild<FleetView*>(QStringLiteral("FleetView"));
   }
 
