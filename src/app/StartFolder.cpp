@@ -102,13 +102,14 @@ void AnnounceStartFolder(QWidget* window, const StartFolder& start) {
 void ShowDemoMark(QMainWindow& window, const fs::path& appDir) {
   if (!HoldsSimulatedKernel(appDir)) return;
   window.setWindowTitle(window.windowTitle() + FromView(DemoCaptionSuffix));
-  auto* notice = new QLabel(FromView(DemoStatusText), &window);
+  // One short word beside the tool controls' room, so the fixed-size window never widens;
+  // the caption and the tooltip say it in full.
+  auto* notice = new QLabel(QStringLiteral("Demo"), &window);
   notice->setObjectName(QStringLiteral("DemoNotice"));
   notice->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
-  // It never widens the fixed-size window: it takes the room the bar has (the caption says
-  // the same in full), and its tooltip holds the whole text.
-  notice->setSizePolicy(QSizePolicy::Ignored, notice->sizePolicy().verticalPolicy());
-  notice->setToolTip(notice->text());
+  notice->setToolTip(FromView(DemoStatusText));
+  notice->setAccessibleName(FromView(DemoStatusText));
+  notice->setMinimumWidth(1);  // gives way to the exit notice when the bar is full
   window.statusBar()->addWidget(notice);
 }
 

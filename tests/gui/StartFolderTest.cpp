@@ -72,7 +72,9 @@ class StartFolderTest : public QObject {
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(notice->isVisible());
-        QVERIFY(notice->text().contains(QStringLiteral("simulated")));
+        QVERIFY(notice->width() >= notice->sizeHint().width());  // shown whole, not squeezed
+        QCOMPARE(notice->text(), QStringLiteral("Demo"));
+        QVERIFY(notice->toolTip().contains(QStringLiteral("simulated")));
       }
     }
   }
