@@ -323,8 +323,11 @@ TEST_F(DemoFolder, TwoFlashesAtOnceBothLand) {
 fs::path MakeWorkCopy(const fs::path& root, int n) {
     const fs::path copy = root / "Reports" / ".fleet" / "run" / std::to_string(n);
     fs::create_directories(copy / "Kernel");
-    for (const auto& entry : fs::directory_iterator(root / "Kernel"))
-        fs::copy(entry.path(), copy / "Kernel" / entry.path().filename(), fs::copy_options::copy_symlinks);
+    for (const auto& entry : fs::directory_iterator(root / "Kernel")) {
+        std::error_code error;  // a temporary file that a running flash renamed meanwhile
+        fs::copy(entry.path(), copy / "Kernel" / entry.path().filename(), fs::copy_options::copy_symlinks, error);
+        if (error && fs::exists(fs::symlink_status(entry.path()))) throw fs::filesystem_error("copy", entry.path(), error);
+    }
     fs::copy(root / "Tool", copy / "Tool");
     WriteFile(copy / ".work-copy", root.string() + "\n");
     return copy;

@@ -49,6 +49,10 @@ void CopyEntry(const fs::directory_entry& entry, const fs::path& to, std::error_
     return;
   }
   fs::copy_file(entry.path(), to, fs::copy_options::overwrite_existing, error);
+  // A file that went away while the folder was listed (a tool's temporary file, renamed by
+  // a worker that already runs) was never part of the copy.
+  std::error_code gone;
+  if (error == std::errc::no_such_file_or_directory && !fs::exists(fs::symlink_status(entry.path(), gone))) error.clear();
 }
 
 std::string Failed(const std::string& what, const fs::path& path, const std::error_code& error) {

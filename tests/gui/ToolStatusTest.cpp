@@ -356,10 +356,11 @@ class ToolStatusTest : public QObject {
     for (QAction* action : menu->actions()) {
       if (!action->isSeparator()) texts << action->text();
     }
-    QVERIFY(texts.size() > 3);  // the editor's own entries stay
-    QCOMPARE(texts.mid(texts.size() - 3),
+    QVERIFY(texts.size() > 4);  // the editor's own entries stay
+    // The Upgrade log's menu ends with the window's Fleet… after the pane's own entries.
+    QCOMPARE(texts.mid(texts.size() - 4),
              (QStringList{QStringLiteral("Copy All"), QStringLiteral("Save Log As\u2026"),
-                          QStringLiteral("Show Tool Output")}));
+                          QStringLiteral("Show Tool Output"), QStringLiteral("Fleet\u2026")}));
     menu->findChild<QAction*>(QStringLiteral("LogCopyAll"))->trigger();
     QCOMPARE(QApplication::clipboard()->text(), pane->toPlainText());
     menu->findChild<QAction*>(QStringLiteral("LogShowToolOutput"))->trigger();
