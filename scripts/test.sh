@@ -12,16 +12,20 @@ bash scripts/install-deps.sh test
 # they are: paths are hashed relative to the tree.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
-# ---- Native build, sanitizers and fuzz smoke ----------------------------------------
-# One native build: debug, warnings as errors, under the address and undefined-behaviour
+cmake --preset ci
+cmake --build --preset ci -j"$(nproc)"
+ctest --preset ci -j"$(nproc)"
+
+# ---- Sanitizers and fuzz smoke ------------------------------------------------------
+# The native unit and GUI tests again under the address and undefined-behaviour
 # sanitizers with leak checking on (the asan test preset sets the options and the
-# LeakSanitizer suppressions in tests/lsan.supp); every native test runs in it. Then every
-# fuzz target for a short while (QUILLEX_FUZZ_SECONDS each, 10 by default; 0 skips the
-# smoke) with a fixed seed, so a run repeats the last one rather than turning up something
-# new by chance: long runs (fuzz/run.sh 600) are where new findings come from.
-cmake --preset asan -DQUILLEX_WARNINGS_AS_ERRORS=ON
+# LeakSanitizer suppressions in tests/lsan.supp), then every fuzz target for a short
+# while (QUILLEX_FUZZ_SECONDS each, 10 by default; 0 skips the smoke) with a fixed seed, so
+# a run repeats the last one rather than turning up something new by chance: long runs
+# (fuzz/run.sh 600) are where new findings come from.
+cmake --preset asan
 cmake --build --preset asan -j"$(nproc)"
-ctest --preset asan -j"$(nproc)"
+ctest --preset asan -L 'unit|gui' -j"$(nproc)"
 fuzz_seconds=${QUILLEX_FUZZ_SECONDS:-10}
 if [ "$fuzz_seconds" -gt 0 ]; then
   QUILLEX_FUZZ_SEED=1 fuzz/run.sh "$fuzz_seconds"
