@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/Utf8.h"
+
 namespace quillex::cli {
 
 namespace {
@@ -12,33 +14,6 @@ std::string Hex(const char* format, unsigned value) {
   return text;
 }
 
-// The length of the valid UTF-8 sequence at the start of `text` (1 for ASCII), or 0.
-std::size_t SequenceLength(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
 }  // namespace
 
 std::string TerminalSafe(std::string_view text) {
@@ -46,7 +21,7 @@ std::string TerminalSafe(std::string_view text) {
   safe.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = SequenceLength(text.substr(i));
+    const std::size_t length = Utf8SequenceLength(text.substr(i));
     if (length == 0) {
       safe += Hex("\\x%02X", c);
       ++i;
@@ -75,7 +50,7 @@ std::string TerminalSafe(std::string_view text) {
 std::string ShortQuote(std::string_view line, std::size_t limit) {
   std::size_t end = 0;
   for (std::size_t characters = 0; end < line.size() && characters < limit; ++characters) {
-    const std::size_t length = SequenceLength(line.substr(end));
+    const std::size_t length = Utf8SequenceLength(line.substr(end));
     end += length == 0 ? 1 : length;
   }
   std::string quoted = TerminalSafe(line.substr(0, end));
