@@ -239,7 +239,7 @@ class ToolStatusTest : public QObject {
                                        "@echo working\n@set /p n=Power-cycle the target, then type a number: \n"
                                        "@echo got [%n%]\n@exit /b %n%\n"});
     WriteTool(dir.path() / "quiet.bat", {"#!/bin/bash\necho working\nwhile [ ! -e go ]; do sleep 0.02; done\n",
-                                         "@echo working\n:again\n@if not exist go goto again\n"});
+                                         "@echo off\necho working\n:again\nif not exist go goto again\n"});
     TMainForm form;
     form.show();
     auto* status = Child<quillex::ToolStatus>(form, "ToolStatus");
