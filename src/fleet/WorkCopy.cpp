@@ -1,8 +1,10 @@
 #include "fleet/WorkCopy.h"
 
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 #include "core/BuildInfo.h"
 #include "core/PathText.h"
@@ -98,8 +100,14 @@ std::optional<std::string> MakeWorkCopy(const fs::path& appDir, const fs::path& 
 }
 
 bool RemoveCopies(const fs::path& folder) {
+  // A file that a just-ended tool held may stay locked a moment on Windows (or be opened
+  // by a virus scanner): a few more tries before the copies are left for the next run.
   std::error_code error;
-  fs::remove_all(folder, error);
+  for (int attempt = 0;; ++attempt) {
+    fs::remove_all(folder, error);
+    if (!fs::exists(folder, error) || attempt == 20) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   return !fs::exists(folder, error);
 }
 

@@ -138,9 +138,10 @@ TEST_F(FleetEndToEndTest, DownloadInAWorkCopyRunsTheToolsOfTheMainFoldersDownloa
   EXPECT_EQ(AsSeenFromFolder(fleet.toolRuns, copy), inMain);
   // get_devinf, read, program_flash, version, get_device_type, get_devinf: line and folder
   ASSERT_EQ(inMain.size(), 12u);
-  EXPECT_EQ(inMain[4], "\"<folder>/Kernel/program_flash.bat\"  192.0.2.2 02-A7-3C-00-01-00 Phone_4-20_1.0 "
-                       "..\\Tool\\prm_Quillex5.inf 02-A7-3C-00-01-00");
-  EXPECT_EQ(inMain[5], "<folder>/Kernel");
+  const fs::path kernel = fs::path("<folder>") / "Kernel";
+  EXPECT_EQ(inMain[4], "\"" + PathText(kernel / "program_flash.bat") +
+                           "\"  192.0.2.2 02-A7-3C-00-01-00 Phone_4-20_1.0 ..\\Tool\\prm_Quillex5.inf 02-A7-3C-00-01-00");
+  EXPECT_EQ(inMain[5], PathText(kernel));
   EXPECT_TRUE(NoCopiesLeft());
   EXPECT_EQ(Records().size(), 1u);
 }

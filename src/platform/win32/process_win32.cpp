@@ -84,6 +84,7 @@ class Win32Child final : public ChildProcess {
     // Waiting on the handle, not polling the exit code, is what tells a program that
     // ended with 259 (STILL_ACTIVE) from one that still runs.
     if (::WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) return {WaitState::Failed, 0};
+    if (endedJob_) AwaitEmptyJob();
     input_.Reset();
     DWORD code = 0;
     if (!::GetExitCodeProcess(info_.hProcess, &code)) return {WaitState::Failed, 0};
@@ -123,8 +124,28 @@ class Win32Child final : public ChildProcess {
  private:
   void End() {
     const UINT code = static_cast<UINT>(-1);
-    if (job_.Valid() && ::TerminateJobObject(job_.Get(), code)) return;
+    if (job_.Valid() && ::TerminateJobObject(job_.Get(), code)) {
+      endedJob_ = true;
+      return;
+    }
     ::TerminateProcess(info_.hProcess, code);
+  }
+
+  // The tool's process may be gone before the programs it started have let go of their
+  // files; a stopped tool counts as ended once its whole job has, so that what it held
+  // (a work copy, a result file) can be removed or reused at once. Bounded, since a
+  // process that cannot be ended must not hang the window.
+  void AwaitEmptyJob() {
+    const ULONGLONG until = ::GetTickCount64() + 5000;
+    for (;;) {
+      JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+      if (!::QueryInformationJobObject(job_.Get(), JobObjectBasicAccountingInformation, &accounting,
+                                       sizeof accounting, nullptr) ||
+          accounting.ActiveProcesses == 0 || ::GetTickCount64() >= until) {
+        return;
+      }
+      ::Sleep(10);
+    }
   }
 
   void Notify(ToolActivity activity) {
@@ -223,6 +244,7 @@ class Win32Child final : public ChildProcess {
   std::condition_variable watcherDone_;
   OutputTail pending_;
   bool ended_ = false;
+  std::atomic<bool> endedJob_{false};  // Stop ended the tool's whole job
   std::thread watcher_;
 };
 
