@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/Cli.h"
+#include "cli/TerminalText.h"
 #include "core/MacFields.h"
 #include "fleet/FleetRun.h"
 
@@ -56,9 +57,10 @@ class TargetConsole {
     err_.str({});
   }
 
-  // The tool's output as it comes, a whole line at a time.
+  // The tool's output as it comes, a whole line at a time, made terminal-safe as the
+  // serial Download's is.
   void ToolOutput(const std::string& bytes) {
-    toolLine_ += bytes;
+    toolLine_ += toolOutput_.Take(bytes);
     const std::size_t end = toolLine_.find_last_of('\n');
     if (end == std::string::npos) return;
     PassOn(console_.err(), prefix_, toolLine_.substr(0, end));
@@ -71,6 +73,7 @@ class TargetConsole {
   std::ostringstream out_;
   std::ostringstream err_;
   ConsoleUi ui_;
+  TerminalStream toolOutput_;
   std::string toolLine_;
 };
 

@@ -127,6 +127,22 @@ TEST_F(CliFleetTest, JsonRecordsNameTheirTargetWithOneWorkerPerTarget) {
   EXPECT_EQ(results, (std::set<std::string>{Macs[0] + " ok", Macs[1] + " failed", Macs[2] + " ok", Macs[3] + " ok"}));
 }
 
+TEST_F(CliFleetTest, EscapeSequencesInAToolsOutputNeverReachTheTerminal) {
+  // The flash tool prints the firmware line it writes, and the target then reports it.
+  std::string parameters = test::ReadFile(demo.path() / "Tool" / "prm_Quillex5.inf");
+  const std::string firmware = "firmware=TQ5481 1.7.5";
+  ASSERT_NE(parameters.find(firmware), std::string::npos) << parameters;
+  parameters.replace(parameters.find(firmware), firmware.size(), "firmware=TQ5481\x1b]0;pwned\x07\x1b[2J 1.7.5");
+  test::WriteFile(demo.path() / "Tool" / "prm_Quillex5.inf", parameters);
+  test::WriteFile(demo.path() / "list.txt", Macs[0] + "\n" + Macs[2] + "\n");
+
+  Run({"download", "--interface", "1", "--macs", PathText(demo.path() / "list.txt"), "--parallel", "2", "--yes"});
+  EXPECT_EQ((out + err).find('\x1b'), std::string::npos) << err;
+  EXPECT_NE(err.find(Macs[2] + "  Verified. " + Macs[2] + " now runs TQ5481\\x1B]0;pwned\\x07\\x1B[2J 1.7.5"),
+            std::string::npos)
+      << err;
+}
+
 TEST_F(CliFleetTest, ABadWorkerCountIsAUsageError) {
   for (const char* bad : {"many", "-2"}) {
     EXPECT_EQ(Run({"download", "--interface", "1", "--mac", Macs[0], "--parallel", bad}), ExitUsage) << bad;
