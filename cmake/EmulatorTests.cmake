@@ -3,13 +3,21 @@
 #
 # Wine keeps a prefix (its Windows folder tree) and a server process per prefix. The
 # prefix is made once, by a setup test, before any test program runs, so that two
-# programs started at once never race to create it; a cleanup test stops the server after
-# the last test, so that no process outlives the run.
+# programs started at once never race to create it; the same test starts the one server
+# every test program then uses, and a cleanup test stops it after the last test, so that
+# no process outlives the run.
 
 find_program(QUILLEX_WINESERVER NAMES wineserver wineserver64
              PATHS /usr/lib/wine /usr/lib/x86_64-linux-gnu/wine)
 
-add_test(NAME emulator_setup COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+if(QUILLEX_WINESERVER)
+  # The prefix, and one server for the whole run that holds no test's output.
+  add_test(NAME emulator_setup
+           COMMAND ${CMAKE_COMMAND} -DWINESERVER=${QUILLEX_WINESERVER} -DWINEPREFIX=${QUILLEX_WINEPREFIX}
+                   -P ${CMAKE_CURRENT_LIST_DIR}/StartWineServer.cmake -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+else()
+  add_test(NAME emulator_setup COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+endif()
 set_tests_properties(emulator_setup PROPERTIES FIXTURES_SETUP emulator TIMEOUT 300)
 
 if(QUILLEX_WINESERVER)

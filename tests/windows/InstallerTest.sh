@@ -70,7 +70,7 @@ grep -qx -- '--demo' <<<"$demo_texts" || fail "the Demo entry does not pass --de
 # Where a shortcut starts: its working folder, or the user's profile when it has none.
 start_in() {
   local folder
-  folder=$(strings -el "$1" | grep -x 'C:\\.*' | grep -vxF "$target" | grep -v '\.exe$' | sed -n 1p || true)
+  folder=$(strings -el "$1" | grep -o 'C:\\.*' | grep -vxF "$target" | grep -v '\.exe$' | sed -n 1p || true)
   echo "${folder:-C:\\users}"
 }
 
@@ -80,6 +80,9 @@ start_in() {
 run_window() {
   local args=$1 title=$2 box=$3 shot=$4 folder
   folder=$(wine winepath -u "$(start_in "$5")" 2>/dev/null)
+  # A server still up from that call has its desktop without a screen: the window would
+  # open there, never on the virtual screen.
+  "$wineserver" -w
   rm -f "$shot"
   xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     cd "$1" && wine "$2" $3 >/dev/null 2>&1 &
