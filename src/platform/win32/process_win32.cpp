@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/win32/Utf16.h"
@@ -248,6 +249,38 @@ class Win32Child final : public ChildProcess {
   std::thread watcher_;
 };
 
+// The attribute list that limits what a child inherits to the handles named. Where the
+// system has no such list, Get() is null and the child inherits as before.
+class ProcThreadAttributes {
+ public:
+  template <std::size_t N>
+  explicit ProcThreadAttributes(HANDLE (&handles)[N]) {
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    if (size == 0) return;
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    initialized_ = true;
+    // The same handle twice is refused: the input may be the null device's, never the output.
+    if (::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, sizeof handles, nullptr,
+                                    nullptr)) {
+      list_ = list;
+    }
+  }
+  ~ProcThreadAttributes() {
+    if (initialized_) ::DeleteProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()));
+  }
+  ProcThreadAttributes(const ProcThreadAttributes&) = delete;
+  ProcThreadAttributes& operator=(const ProcThreadAttributes&) = delete;
+  LPPROC_THREAD_ATTRIBUTE_LIST Get() const { return list_; }
+
+ private:
+  std::vector<unsigned char> storage_;
+  bool initialized_ = false;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
 // A pipe name of ours that no other process and no earlier tool uses.
 std::wstring NewPipeName() {
   static std::atomic<unsigned> counter{0};
@@ -309,21 +342,33 @@ std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
   }
   if (!output.Valid() || !input.Valid()) return nullptr;
 
-  STARTUPINFOW startup;
+  STARTUPINFOEXW startup;
   ::ZeroMemory(&startup, sizeof startup);
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input.Get();
-  startup.hStdOutput = output.Get();
-  startup.hStdError = output.Get();
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input.Get();
+  startup.StartupInfo.hStdOutput = output.Get();
+  startup.StartupInfo.hStdError = output.Get();
+
+  // The tool inherits its two pipe ends and nothing else: while several tools start at
+  // once (a fleet's workers), one would otherwise also inherit another's pipe ends, and
+  // keep that tool's output open for as long as it runs.
+  HANDLE inherited[] = {input.Get(), output.Get()};
+  ProcThreadAttributes attributes(inherited);
 
   // Started suspended, so that it is in the job before it can start anything; without a
   // console window, since its output is shown in ours.
   child->job().Reset(::CreateJobObjectW(nullptr, nullptr));
-  const DWORD flags = NORMAL_PRIORITY_CLASS | CREATE_NO_WINDOW | CREATE_SUSPENDED;
+  DWORD flags = NORMAL_PRIORITY_CLASS | CREATE_NO_WINDOW | CREATE_SUSPENDED;
+  if (attributes.Get() != nullptr) {
+    startup.lpAttributeList = attributes.Get();
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
+  } else {
+    startup.StartupInfo.cb = sizeof startup.StartupInfo;
+  }
   const wchar_t* directory = workingDirectory.empty() ? nullptr : workingDirectory.c_str();
-  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, directory, &startup,
-                        &child->info())) {
+  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, directory,
+                        &startup.StartupInfo, &child->info())) {
     return nullptr;
   }
   // Where jobs cannot nest, the tool runs without one and Stop ends the tool alone.
