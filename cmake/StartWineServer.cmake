@@ -1,10 +1,11 @@
 # cmake -DWINESERVER=<wineserver> -DWINEPREFIX=<prefix> -P StartWineServer.cmake -- <wine command...>
 # Makes the prefix with the wine command's "wineboot --init", waits for the server that
-# started to go, then starts one that stays until StopWineServer.cmake stops it.
+# started to go, then starts one that stays until StopWineServer.cmake stops it, and
+# Wine's own services with it.
 #
-# A server started by a test program would hold that program's output open for as long
-# as it runs, and with other tests keeping it busy the test runner would wait on a program
-# that has long ended. Started here, on the null device, it holds nobody's output.
+# A server, or the services, started by a test program would hold that program's output
+# open for as long as they run, and the test runner would wait on a program that has long
+# ended. Started here, on the null device, they hold nobody's output.
 set(ENV{WINEPREFIX} ${WINEPREFIX})
 set(wine_command)
 set(after_separator FALSE)
@@ -27,3 +28,7 @@ execute_process(COMMAND ${WINESERVER} --persistent
 if(NOT started EQUAL 0)
   message(FATAL_ERROR "the Wine server did not start: ${started}")
 endif()
+# The first program of a server starts Wine's own services, which inherit its standard
+# error and stay while the server does: started by this one, they hold the null device.
+execute_process(COMMAND ${wine_command} cmd /c exit 0
+                INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
