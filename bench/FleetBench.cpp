@@ -22,12 +22,15 @@
 #ifdef QUILLEX_FLEET_BENCH_WINDOW
 #include <QApplication>
 #include <QEventLoop>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
 #include "app/FleetView.h"
+#include "app/LogPaneMenu.h"
 #include "app/MainForm.h"
+#include "ui_MainForm.h"
 #endif
 #include "cli/Cli.h"
 #include "support/FakeNetworkPort.h"
@@ -81,7 +84,12 @@ int RunWindow(int argc, char** argv) {
   network.SetAdapter("bench0", false, "192.0.2.2");
   quillex::TMainForm form(network, fs::path(argv[2]));
   form.show();
-  form.findChild<QPushButton*>(QStringLiteral("FleetBtn"))->click();
+  // Fleet… in the Upgrade log's right-click menu.
+  QMenu* menu = quillex::BuildLogPaneMenu(form.Form().UpgradeLogMemo, QStringLiteral("upgrade"), QString(), [] {});
+  for (QAction* action : menu->actions()) {
+    if (action->objectName() == QStringLiteral("FleetAction")) action->trigger();
+  }
+  delete menu;
   auto* view = form.findChild<quillex::FleetView*>(QStringLiteral("FleetView"));
   std::ifstream list(argv[4]);
   std::stringstream text;
@@ -167,6 +175,8 @@ int main(int argc, char** argv) {
 
   std::printf("\n%-58s %8s %8s\n", "", "measured", "goal");
   std::printf("%-58s %8.2f %8s\n", "16 targets --parallel 16, wall / one target's", parallel.wall / one.wall, "<= 1.3");
+  std::printf("%-58s %8.2f %8s\n", "16 targets, 16 workers in the window, wall / one target's", window.wall / one.wall,
+              "<= 1.3");
   std::printf("%-58s %8.2f %8s\n", "16 targets --parallel 1, wall / (16 x one target's)", serial.wall / (16 * one.wall),
               "<= 1.05");
   std::printf("%-58s %7.2f%% %8s\n", "command line's own CPU during the parallel run, of one core",

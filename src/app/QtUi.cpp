@@ -172,6 +172,15 @@ void QtUi::ToolOutput(const std::string& bytes) {
 
 std::optional<std::string> QtUi::TakeToolAnswer() { return std::exchange(answer_, std::nullopt); }
 
+void QtUi::ToolAnswerNotTaken() {
+  // Shown where the tool's latest line stands, until the tool writes another.
+  if (toolStatus_ == nullptr || toolName_.isEmpty()) return;
+  toolStatus_->SetPromptWaiting(false);
+  toolStatus_->ShowNotice(
+      QCoreApplication::translate("QtUi", "Answer lost"),
+      QCoreApplication::translate("QtUi", "%1 did not take the answer: it reads no more input").arg(toolName_));
+}
+
 void QtUi::AskToolAnswer() {
   if (toolName_.isEmpty()) return;
   const bool prompt = toolStatus_ != nullptr && toolStatus_->PromptWaiting();

@@ -59,6 +59,7 @@ class QtUi : public Ui {
   void CommandStarted() { trail_.Reset(); }
 
   std::optional<std::string> TakeToolAnswer() override;
+  void ToolAnswerNotTaken() override;
 
   // Asks for an answer to the running tool (ToolAnswerDialog) and hands it over.
   void AskToolAnswer();

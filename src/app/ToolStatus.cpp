@@ -223,6 +223,13 @@ void ToolStatus::SetPromptWaiting(bool waiting) {
                                     : tr("Send the running tool a key or a line, as at its console"));
 }
 
+void ToolStatus::ShowNotice(const QString& text, const QString& details) {
+  line_ = text;
+  lineLabel_->setText(text);
+  lineLabel_->setToolTip(details);
+  lineLabel_->setAccessibleDescription(details);
+}
+
 void ToolStatus::ShowLine(const QString& line) {
   if (line == line_) return;
   line_ = line;

@@ -33,6 +33,9 @@ class ToolStatus : public QWidget {
   void ToolFinished();
   // Shows `line` (the tool's latest non-empty output line) and what it says of progress.
   void ShowLine(const QString& line);
+  // A word of ours where the tool's line stands, until the tool writes another: `text`
+  // short enough for the status bar, `details` in full in its tooltip.
+  void ShowNotice(const QString& text, const QString& details);
   // Moves the busy indicator on one step; nothing while a percentage is shown. The bar
   // is repainted with the next repaint of the status bar, not at once.
   void Pulse();

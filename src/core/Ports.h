@@ -78,6 +78,10 @@ class Ui {
   // or one key, as the bytes to hand over), or nullopt. Asked after each wait; nothing
   // is ever answered for the person. A front end that has one wakes WaitForTool for it.
   virtual std::optional<std::string> TakeToolAnswer() { return std::nullopt; }
+  // The running tool did not take the whole of that answer: it has closed its input,
+  // ended, or reads none while its input is full. The front end says so, since the
+  // person may think it was answered.
+  virtual void ToolAnswerNotTaken() {}
   // A tool run has ended (or was stopped); called after ToolFinished.
   virtual void ToolRunRecorded(const ToolRunRecord& record) { (void)record; }
 

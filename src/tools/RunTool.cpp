@@ -54,7 +54,9 @@ int RunTool(AppContext& ctx, const std::string& path, const std::string& args,
     const platform::WaitResult result = child->WaitFor(std::chrono::milliseconds(0));
     takeOutput();
     // An answer that comes as the tool ends is lost with it, as a key pressed then would be.
-    if (const auto answer = ctx.ui.TakeToolAnswer()) child->WriteInput(*answer);
+    if (const auto answer = ctx.ui.TakeToolAnswer()) {
+      if (!child->WriteInput(*answer)) ctx.ui.ToolAnswerNotTaken();
+    }
     if (result.state == platform::WaitState::Failed) break;
     if (result.state == platform::WaitState::Exited) {
       exitCode = result.exitCode;

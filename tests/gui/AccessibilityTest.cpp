@@ -194,9 +194,6 @@ class AccessibilityTest : public QObject {
     // Tab goes on from the Upgrade tab's last control to the status bar.
     ui.UpgradeMacQueryBtn->setFocus();
     QTest::keyClick(ui.UpgradeMacQueryBtn, Qt::Key_Tab);
-    if (QApplication::focusWidget()->objectName() == QStringLiteral("FleetBtn")) {
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
     QCOMPARE(QApplication::focusWidget(), outputButton);
     // Ctrl+Tab goes to the other tab, as the README says.
     ui.DownloadBtn->setFocus();

@@ -286,6 +286,49 @@ class ToolStatusTest : public QObject {
     QCOMPARE(prompts.size(), 1);
   }
 
+  void anAnswerTheToolDidNotTakeIsSaid() {
+#ifdef _WIN32
+    QSKIP("the command interpreter cannot close its input; the tool step's test covers Windows");
+#else
+    TempDir dir;
+    // Asks, but has closed its input: the answer cannot reach it.
+    WriteTool(dir.path() / "deaf.bat",
+              {"#!/bin/bash\nexec 0<&-\nprintf 'Ready? '\nwhile [ ! -e go ]; do sleep 0.02; done\n", ""});
+    TMainForm form;
+    form.show();
+    auto* status = Child<quillex::ToolStatus>(form, "ToolStatus");
+    auto* answer = Child<QPushButton>(form, "AnswerToolBtn");
+    ModalWatcher watcher;
+    watcher.onDialog = [&](QDialog& dialog) {
+      Child<QLineEdit>(dialog, "AnswerLine")->setText(QStringLiteral("y"));
+      Child<QPushButton>(dialog, "AnswerLineBtn")->click();
+    };
+    bool clicked = false;
+    QString said;
+    QString saidInFull;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, &form, [&] {
+      if (!clicked && status->PromptWaiting() && status->Line() == QStringLiteral("Ready?")) {
+        clicked = true;
+        answer->click();
+      } else if (clicked && said.isEmpty() && status->Line() != QStringLiteral("Ready?")) {
+        said = status->Line();
+        saidInFull = Child<QLabel>(form, "ToolLine")->toolTip();
+        // QUILLEX_GRAB_PNG=path saves the window as it says so.
+        if (const QString grab = QString::fromLocal8Bit(qgetenv("QUILLEX_GRAB_PNG")); !grab.isEmpty())
+          form.grab().save(grab + QStringLiteral(".not-taken.png"));
+        WriteFile(dir.path() / "go", "");
+      }
+    });
+    sampler.start(20);
+    int code = -2;
+    form.RunCommand([&] { code = quillex::RunTool(form.Context(), "deaf.bat", "", dir.path()); });
+    QCOMPARE(code, 0);
+    QCOMPARE(said, QStringLiteral("Answer lost"));
+    QCOMPARE(saidInFull, QStringLiteral("deaf.bat did not take the answer: it reads no more input"));
+#endif
+  }
+
   void stoppingAFlashDefaultsToNo() {
     TempDir dir;
     // The flash ends once the question has been answered (its go file comes at 1 s).

@@ -58,6 +58,7 @@ class RecordingUi : public Ui {
     }
     return promptAnswers[answered++].answer;
   }
+  void ToolAnswerNotTaken() override { ++answersNotTaken; }
 
   std::vector<ShownMessage> messages;
   std::vector<std::string> reasons;  // what led the details of the boxes that had one
@@ -81,6 +82,7 @@ class RecordingUi : public Ui {
   };
   std::vector<PromptAnswer> promptAnswers;  // given in order, each after its prompt
   std::size_t answered = 0;
+  int answersNotTaken = 0;  // answers the tool did not take
 };
 
 class RecordingLog : public LogPane {

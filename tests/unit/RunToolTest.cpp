@@ -156,6 +156,7 @@ TEST_F(RunToolTest, AToolThatAsksWaitsForTheAnswer) {
     EXPECT_EQ(RunTool(ctx, tool, ""), c.exitCode);
 
     EXPECT_EQ(ui.answered, 1u);
+    EXPECT_EQ(ui.answersNotTaken, 0);
     ASSERT_EQ(ui.runs.size(), 1u);
     const std::string& output = ui.runs[0].output;
     const auto prompt = output.find(c.prompt);
@@ -164,8 +165,9 @@ TEST_F(RunToolTest, AToolThatAsksWaitsForTheAnswer) {
   }
 }
 
-// An answer the tool never reads stays in the pipe; one for a tool that closed its input
-// is lost without harm (no SIGPIPE for us), as keys typed at a console that ignores them.
+// An answer the tool never reads fills the pipe and no more; one for a tool that closed
+// its input is lost without harm (no SIGPIPE for us). Either way the person is told that
+// the tool did not take it.
 TEST_F(RunToolTest, AnAnswerNobodyReadsDoesNoHarm) {
   struct Case {
     const char* name;
@@ -173,14 +175,19 @@ TEST_F(RunToolTest, AnAnswerNobodyReadsDoesNoHarm) {
     int exitCode;
   };
   const Case cases[] = {
-      {"never reads", {"#!/bin/sh\nprintf done\nexit 5\n", "@echo done\n@exit /b 5\n"}, 5},
-      {"closed its input", {"#!/bin/sh\nexec 0<&-\nprintf done\nsleep 0.2\nexit 6\n", "@echo done\n@exit /b 6\n"}, 6},
+      // "done" without a line end, as a prompt stands.
+      {"never reads", {"#!/bin/sh\nprintf done\nexit 5\n", "@<nul set /p =done\n@exit /b 5\n"}, 5},
+      {"closed its input",
+       {"#!/bin/sh\nexec 0<&-\nprintf done\nsleep 0.2\nexit 6\n", "@<nul set /p =done\n@exit /b 6\n"}, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ui.promptAnswers = {{"done", std::string(100000, 'x')}};
     ui.answered = 0;
+    ui.answersNotTaken = 0;
     EXPECT_EQ(RunTool(ctx, Tool("quiet.bat", c.script), ""), c.exitCode);
+    EXPECT_EQ(ui.answered, 1u);
+    EXPECT_EQ(ui.answersNotTaken, 1);
   }
 }
 
