@@ -43,17 +43,25 @@ entry_command() {
 main_entry=$(entry_command com.quillex.upgrade.desktop)
 demo_entry=$(entry_command com.quillex.upgrade.demo.desktop)
 
-# Started as the menu starts it: from a folder without Kernel, in the fresh home.
-start() {
+# Started as the menu starts it: from a folder without Kernel, in the fresh home, with
+# --self-check; what it said goes to $said. It must end by itself, with status $2: 0 for a
+# folder whose tool set is whole, 1 for one that lacks tools (a fresh work folder).
+self_check() {
+  local code=0
   # shellcheck disable=SC2086 # the entry's command splits into program and options
-  (cd "$scratch/elsewhere" &&
-     env -u XDG_DATA_HOME HOME="$scratch/home" QT_QPA_PLATFORM=offscreen \
-       timeout 60 $1 --self-check)
+  said=$(cd "$scratch/elsewhere" &&
+           env -u XDG_DATA_HOME HOME="$scratch/home" QT_QPA_PLATFORM=offscreen \
+             timeout 60 $1 --self-check) || code=$?
+  [ "$code" -ne 124 ] || fail "the program did not end by itself (a box waiting offscreen?)"
+  [ "$code" -eq "$2" ] || fail "the self-check ended with status $code, not $2: $said"
 }
 
 step "the main entry, first start in a fresh home: the work folder, not the demo"
-first=$(start "$main_entry") || fail "the program did not end by itself (a box waiting offscreen?)"
+self_check "$main_entry" 1
+first=$said
 echo "$first" | sed 's/^/  /'
+grep -qxF "result: not ready" <<<"$first" || fail "a work folder without tools was not found wanting"
+grep -q "^tools missing:" <<<"$first" || fail "the self-check did not name the missing tools"
 grep -qxF "folder: $work" <<<"$first" || fail "it did not work in $work"
 grep -qxF "made: work folder" <<<"$first" || fail "it did not say it made the work folder"
 ! grep -q "Demo" <<<"$first" || fail "the work folder is marked as a demo"
@@ -66,13 +74,15 @@ count=$(sed -n 's/^interfaces: //p' <<<"$first")
 
 step "second start keeps the work folder and says nothing"
 touch "$work/Kernel/version.bat"
-second=$(start "$main_entry") || fail "the second start did not end by itself"
+self_check "$main_entry" 1
+second=$said
 grep -qxF "folder: $work" <<<"$second" || fail "the second start did not work in $work"
 ! grep -q "^made" <<<"$second" || fail "the second start made something again"
 [ -f "$work/Kernel/version.bat" ] || fail "the second start changed the work folder"
 
 step "the demo entry: the demo folder, marked"
-shown=$(start "$demo_entry") || fail "the demo did not end by itself"
+self_check "$demo_entry" 0
+shown=$said
 echo "$shown" | sed 's/^/  /'
 grep -qxF "folder: $demo" <<<"$shown" || fail "the demo did not work in $demo"
 grep -qxF "made from: $scratch/root/usr/share/quillex-upgrade/demo" <<<"$shown" \
@@ -121,12 +131,15 @@ in_demo=$(cd "$demo" && env -u XDG_DATA_HOME HOME="$scratch/home" QT_QPA_PLATFOR
             timeout 60 "$bin/quillex-upgrade" --self-check)
 grep -qxF "folder: $demo" <<<"$in_demo" || fail "started in $demo it worked elsewhere"
 mkdir -p "$scratch/class/Kernel"
+# A Kernel without tools: the self-check finds it not ready (status 1).
 given=$(cd "$scratch/elsewhere" && HOME="$scratch/home" QT_QPA_PLATFORM=offscreen \
-          timeout 60 "$bin/quillex-upgrade" --folder ../class --self-check)
+          timeout 60 "$bin/quillex-upgrade" --folder ../class --self-check) || [ $? -eq 1 ] \
+  || fail "--folder ../class: the self-check did not end as for a folder without tools: $given"
 grep -qxF "folder: $scratch/class" <<<"$given" || fail "--folder ../class was not followed"
 
 step "an unknown option is ignored"
-stray=$(start "$main_entry -x") || fail "the program refused -x"
+self_check "$main_entry -x" 1
+stray=$said
 grep -qxF "folder: $work" <<<"$stray" || fail "with -x it did not work in $work"
 
 step "ok: $(basename "$deb")"
