@@ -16,6 +16,7 @@
 #include "core/PathText.h"
 #include "jobs/FolderLock.h"
 #include "platform/file_lock.h"
+#include "support/CliRun.h"
 #include "support/CsvReader.h"
 #include "support/FakeNetworkPort.h"
 #include "support/TestSupport.h"
@@ -25,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using test::JsonLines;
+using test::TargetNamed;
 using test::CsvRow;
 using test::DemoFolder;
 using test::ReadCsv;
@@ -35,21 +38,6 @@ const std::string Old = "1.7.1 Mar 30 2006 06:31:26";
 const std::string OldB2 = "1.7.1 May 29 2006 05:29:06";
 const std::string New = "TQ5481 1.7.5 Jan  9 2007 11:58:56";
 
-std::vector<json> JsonLines(const std::string& text) {
-  std::vector<json> records;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) records.push_back(json::parse(line));  // throws on a line that is not JSON
-  return records;
-}
-
-json& TargetNamed(json& network, const std::string& mac) {
-  for (json& target : network["targets"]) {
-    if (target["mac"] == mac) return target;
-  }
-  throw std::runtime_error("no target " + mac);
-}
-
 class CliEndToEndTest : public ::testing::Test {
  protected:
   CliEndToEndTest() {
@@ -58,16 +46,7 @@ class CliEndToEndTest : public ::testing::Test {
     WriteFile(List(), "# the bench\n02-A7-3C-00-00-00\n02:a7:3c:00:00:01   # the faulty one\n\n02-A7-3C-00-00-02\n");
   }
 
-  int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"quillex-cli", "--folder", PathText(demo.path())});
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream outStream, errStream;
-    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), outStream, errStream, network);
-    out = outStream.str();
-    err = errStream.str();
-    return status;
-  }
+  int Run(std::vector<std::string> args) { return test::RunCliIn(demo.path(), std::move(args), network, out, err); }
 
   void BreakFlashOf(const std::string& mac) {
     demo.EditNetwork([&](json& net) { TargetNamed(net, mac)["faults"] = {{"exit", {{"program_flash.bat", -105}}}}; });

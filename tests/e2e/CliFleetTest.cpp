@@ -15,6 +15,7 @@
 #include "cli/Cli.h"
 #include "core/PathText.h"
 #include "fleet/WorkCopy.h"
+#include "support/CliRun.h"
 #include "support/CsvReader.h"
 #include "support/FakeNetworkPort.h"
 #include "support/TestSupport.h"
@@ -42,16 +43,7 @@ class CliFleetTest : public ::testing::Test {
     demo.EditNetwork([](json& net) { net["targets"][1]["faults"] = {{"exit", {{"program_flash.bat", -105}}}}; });
   }
 
-  int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"quillex-cli", "--folder", PathText(demo.path())});
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream outStream, errStream;
-    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), outStream, errStream, network);
-    out = outStream.str();
-    err = errStream.str();
-    return status;
-  }
+  int Run(std::vector<std::string> args) { return test::RunCliIn(demo.path(), std::move(args), network, out, err); }
 
   // Target MAC -> verdict, decided by.
   std::map<std::string, std::pair<std::string, std::string>> Records() const {

@@ -13,6 +13,7 @@
 #include "DemoFolder.h"
 #include "cli/Cli.h"
 #include "core/PathText.h"
+#include "support/CliRun.h"
 #include "support/CsvReader.h"
 #include "support/FakeNetworkPort.h"
 #include "support/TestSupport.h"
@@ -22,24 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using test::JsonLines;
+using test::TargetNamed;
 using test::DemoFolder;
 using test::ReadCsv;
 using test::ReadFile;
-
-std::vector<json> JsonLines(const std::string& text) {
-  std::vector<json> records;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) records.push_back(json::parse(line));  // throws on a line that is not JSON
-  return records;
-}
-
-json& TargetNamed(json& network, const std::string& mac) {
-  for (json& target : network["targets"]) {
-    if (target["mac"] == mac) return target;
-  }
-  throw std::runtime_error("no target " + mac);
-}
 
 class CliWordsTest : public ::testing::Test {
  protected:
@@ -48,16 +36,7 @@ class CliWordsTest : public ::testing::Test {
     network.SetAdapter("eth0", false, "192.0.2.2");
   }
 
-  int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"quillex-cli", "--folder", PathText(demo.path())});
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream outStream, errStream;
-    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), outStream, errStream, network);
-    out = outStream.str();
-    err = errStream.str();
-    return status;
-  }
+  int Run(std::vector<std::string> args) { return test::RunCliIn(demo.path(), std::move(args), network, out, err); }
 
   void Fault(const std::string& mac, const json& faults) {
     demo.EditNetwork([&](json& net) { TargetNamed(net, mac)["faults"] = faults; });

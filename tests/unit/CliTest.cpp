@@ -12,6 +12,7 @@
 #include "cli/Cli.h"
 #include "cli/MacList.h"
 #include "core/PathText.h"
+#include "support/CliRun.h"
 #include "support/CsvReader.h"
 #include "support/FakeNetworkPort.h"
 #include "support/TestSupport.h"
@@ -65,16 +66,7 @@ class CliTest : public ::testing::Test {
   }
 
   // Runs quillex-cli with `args` (the folder is added) and keeps what it wrote.
-  int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"quillex-cli", "--folder", PathText(dir.path())});
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream outStream, errStream;
-    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), outStream, errStream, network);
-    out = outStream.str();
-    err = errStream.str();
-    return status;
-  }
+  int Run(std::vector<std::string> args) { return test::RunCliIn(dir.path(), std::move(args), network, out, err); }
 
   // Stand-ins for the three tools of a version query.
   void WriteVersionTools() {
