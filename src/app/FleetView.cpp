@@ -259,7 +259,7 @@ void FleetView::Apply(const FleetEvent& event) {
     case FleetEvent::Kind::Started: table_->item(row, StepColumn)->setText(tr("Starting")); break;
     case FleetEvent::Kind::Tool:
       table_->item(row, StepColumn)->setText(Text(event.text));
-      table_->item(row, BeforeColumn)->setText(Text(run_->Results()[event.target].versionBefore));
+      table_->item(row, BeforeColumn)->setText(Text(run_->Result(event.target).versionBefore));
       break;
     case FleetEvent::Kind::Progress:
       table_->item(row, StepColumn)->setToolTip(Text(event.text));
@@ -270,7 +270,7 @@ void FleetView::Apply(const FleetEvent& event) {
                                                        : tr("Hardware mismatch: refused"));
       break;
     case FleetEvent::Kind::Finished: {
-      const FleetTargetResult result = run_->Results()[event.target];
+      const FleetTargetResult result = run_->Result(event.target);
       if (result.state == FleetState::NotRun) {
         table_->item(row, StepColumn)->setText(tr("Not started"));
         table_->item(row, VerdictColumn)->setText(tr("not run"));

@@ -157,7 +157,7 @@ int RunParallelDownload(ConsoleUi& console, AppContext& ctx, const ParallelDownl
           break;
         }
         if (event.text != "ok" && download.stopOnFailure) running->StopStarting();
-        if (const FleetTargetResult result = running->Results()[event.target]; result.state == FleetState::Done) {
+        if (const FleetTargetResult result = running->Result(event.target); result.state == FleetState::Done) {
           const JobRecord& record = result.record;
           ui.Record({{"type", "result"},
                      {"verdict", std::string(VerdictWord(result.verdict))},

@@ -211,6 +211,11 @@ std::vector<FleetTargetResult> FleetRun::Results() const {
   return results_;
 }
 
+FleetTargetResult FleetRun::Result(std::size_t index) const {
+  const std::lock_guard lock(mutex_);
+  return results_.at(index);
+}
+
 void FleetRun::Emit(FleetEvent event) {
   const std::lock_guard lock(eventMutex_);
   if (onEvent_) onEvent_(event);

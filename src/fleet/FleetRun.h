@@ -116,6 +116,9 @@ class FleetRun {
 
   // A snapshot of every target's row.
   std::vector<FleetTargetResult> Results() const;
+  // A snapshot of one target's row (`index` in the targets' order): an event's handler
+  // takes its own target's, not every target's tool runs.
+  FleetTargetResult Result(std::size_t index) const;
   const std::vector<Mac>& Targets() const { return targets_; }
   int Workers() const { return workers_; }
   // Where this run's copies are (gone once the run ended).
