@@ -2,7 +2,16 @@
 # Builds Qt 6 for x86_64-w64-mingw32 from Debian's own qt6-base source, once, and caches
 # the installed kit outside the repository. Prints the kit's prefix on standard output.
 #
-#   bash scripts/build-qt-mingw.sh          # build if missing, print the prefix
+#   bash scripts/build-qt-mingw.sh                  # build if missing, print the prefix
+#   bash scripts/build-qt-mingw.sh --kit-name       # print the kit folder's name only
+#   bash scripts/build-qt-mingw.sh --archive OUT    # write OUT (.tar.xz) from the built
+#                                                   # kit, with a SHA256SUMS line beside it
+#
+# QUILLEX_QT_MINGW_ARCHIVE=FILE offers a prebuilt kit: FILE is used only when its one top
+# folder is exactly the kit folder this script computes (the same key: Qt version,
+# options, toolchain file) and its SHA-256 digest is the one a SHA256SUMS file beside it
+# gives; it is then unpacked into the cache and checked whole before use. Otherwise the
+# script says why it passes the archive over and builds the kit as usual.
 #
 # The kit is the host's Qt version (so the host's moc, uic and rcc fit it), with only what
 # the utility needs: Core, Gui, Widgets, Test, the windows and offscreen platforms and the
@@ -34,10 +43,33 @@ options=(
 key=$( { printf '%s\n' "$version" "${options[@]}"; cat "$here/cmake/toolchain-qt-mingw.cmake"; } \
        | sha256sum | cut -c1-12)
 cache=${QUILLEX_QT_CACHE:-$HOME/.cache/quillex}
-prefix="$cache/qt-$upstream-mingw64-$key"
+kit="qt-$upstream-mingw64-$key"
+prefix="$cache/$kit"
+
+# A kit is whole when its CMake wrapper runs, the install finished (the mark is written
+# last) and the windows platform plugin is there.
+kit_whole() {
+  [ -x "$1/bin/qt-cmake" ] && [ -f "$1/.complete" ] && [ -f "$1/plugins/platforms/qwindows.dll" ]
+}
+
+case "${1:-}" in
+  --kit-name) printf '%s\n' "$kit"; exit 0 ;;
+  --archive)
+    out=${2:-}
+    [ -n "$out" ] || { log "usage: build-qt-mingw.sh --archive OUT.tar.xz"; exit 2; }
+    kit_whole "$prefix" || { log "no whole kit at $prefix to archive (build it first)"; exit 1; }
+    case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
+    tar -C "$cache" -cJf "$out.partial" "$kit"
+    mv "$out.partial" "$out"
+    (cd "$(dirname "$out")" && sha256sum "$(basename "$out")" >> SHA256SUMS)
+    log "wrote $out ($(du -h "$out" | cut -f1)) and its digest in $(dirname "$out")/SHA256SUMS"
+    exit 0 ;;
+  "") ;;
+  *) log "usage: build-qt-mingw.sh [--kit-name | --archive OUT.tar.xz]"; exit 2 ;;
+esac
 
 reuse() {
-  if [ -x "$prefix/bin/qt-cmake" ] && [ -f "$prefix/.complete" ]; then
+  if kit_whole "$prefix"; then
     log "reusing $prefix"
     printf '%s\n' "$prefix"
     exit 0
@@ -52,6 +84,44 @@ if ! flock -n 9; then
   flock 9
 fi
 reuse
+
+# A prebuilt kit, when one is offered and is exactly this kit: unpacked beside the cache
+# under a temporary name and moved into place whole, so a cut-short unpack is never used.
+use_archive() {
+  local archive=$1 dir base sums want got top
+  [ -f "$archive" ] || { log "ignoring QUILLEX_QT_MINGW_ARCHIVE: $archive is not a file"; return 1; }
+  dir=$(cd "$(dirname "$archive")" && pwd)
+  base=$(basename "$archive")
+  sums="$dir/SHA256SUMS"
+  [ -f "$sums" ] || { log "ignoring $archive: no SHA256SUMS beside it"; return 1; }
+  want=$(awk -v f="$base" '{ n = $2; sub(/^\*/, "", n) } n == f { print $1; exit }' "$sums")
+  [ -n "$want" ] || { log "ignoring $archive: SHA256SUMS has no line for $base"; return 1; }
+  top=$(tar -tJf "$archive" 2>/dev/null | cut -d/ -f1 | sort -u) \
+    || { log "ignoring $archive: it cannot be listed as a .tar.xz"; return 1; }
+  if [ "$top" != "$kit" ]; then
+    log "ignoring $archive: it holds '$(printf '%s' "$top" | tr '\n' ' ')', this build needs $kit (another Qt version, options or toolchain file)"
+    return 1
+  fi
+  got=$(sha256sum "$archive" | cut -d' ' -f1)
+  [ "$got" = "$want" ] || { log "ignoring $archive: its SHA-256 is $got, SHA256SUMS says $want"; return 1; }
+  local tmp="$cache/.unpack-$key.$$"
+  rm -rf "$tmp"; mkdir -p "$tmp"
+  if ! tar -C "$tmp" -xJf "$archive"; then
+    rm -rf "$tmp"; log "ignoring $archive: it did not unpack"; return 1
+  fi
+  if ! kit_whole "$tmp/$kit"; then
+    rm -rf "$tmp"; log "ignoring $archive: the unpacked kit is not whole (qt-cmake, .complete or the windows platform plugin missing)"; return 1
+  fi
+  rm -rf "$prefix"
+  mv "$tmp/$kit" "$prefix"
+  rm -rf "$tmp"
+  log "unpacked the prebuilt kit $base into $prefix"
+  return 0
+}
+if [ -n "${QUILLEX_QT_MINGW_ARCHIVE:-}" ] && use_archive "$QUILLEX_QT_MINGW_ARCHIVE"; then
+  reuse
+  log "the unpacked kit did not pass the check; building instead"
+fi
 
 # The source and the build folder stay in the cache until the kit is installed, so a
 # build that was cut short goes on where it stopped.
