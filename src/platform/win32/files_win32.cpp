@@ -320,18 +320,17 @@ std::optional<PlatformFailure> HeldFile::Append(std::string_view bytes) {
 }
 
 std::optional<PlatformFailure> HeldFile::Remove() {
-  // Gone from the folder once our handle closes; an appender waiting for the lock sees the
-  // removal pending and makes the file anew.
+  // The content goes first, under the lock: another holder that opened the file before its
+  // removal and takes the lock next finds nothing to merge again, whatever it is told of
+  // the removal. Then the file leaves the folder once the last handle closes; appenders
+  // cannot open it meanwhile (they do not share its removal) and make it anew afterwards.
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(handle_->file, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle_->file))
+    return Failure(::GetLastError());
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
-  if (::SetFileInformationByHandle(handle_->file, FileDispositionInfo, &disposition, sizeof disposition))
-    return std::nullopt;
-  const DWORD code = ::GetLastError();
-  // A folder that keeps its names still lets the content go: nothing is read twice.
-  LARGE_INTEGER start{};
-  if (::SetFilePointerEx(handle_->file, start, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle_->file))
-    return std::nullopt;
-  return Failure(code);
+  (void)::SetFileInformationByHandle(handle_->file, FileDispositionInfo, &disposition, sizeof disposition);
+  return std::nullopt;
 }
 
 std::filesystem::path UserFolder() {
