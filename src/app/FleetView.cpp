@@ -1,7 +1,6 @@
 #include "app/FleetView.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +19,7 @@
 #include "app/MainForm.h"
 #include "core/PathText.h"
 #include "net/InterfaceStatus.h"
+#include "platform/files.h"
 #include "ui_MainForm.h"
 
 namespace quillex {
@@ -27,7 +27,7 @@ namespace quillex {
 namespace {
 
 // A list file is a few hundred bytes; anything far bigger is not one.
-constexpr qint64 ListFileLimit = 1024 * 1024;
+constexpr std::size_t ListFileLimit = 1024 * 1024;
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
@@ -150,16 +150,17 @@ void FleetView::LoadList() {
   const QString path = QFileDialog::getOpenFileName(this, tr("Load a list of targets"), QString(),
                                                     tr("Text files (*.txt *.csv);;All files (*)"));
   if (path.isEmpty()) return;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    ShowError(tr("Can't open %1: %2").arg(path, file.errorString()));
+  // Only a regular file, read up to the limit: a FIFO or a device is refused unread.
+  const auto read = platform::ReadRegularFile(std::filesystem::path(path.toStdU16String()), ListFileLimit);
+  if (!read.ok()) {
+    ShowError(tr("Can't open %1: %2").arg(path, QString::fromStdString(read.failure().detail)));
     return;
   }
-  if (file.size() > ListFileLimit) {
+  if (read.value().cut) {
     ShowError(tr("%1 is not a list of targets: it is larger than 1 MiB.").arg(path));
     return;
   }
-  listEdit_->setPlainText(QString::fromUtf8(file.readAll()));
+  listEdit_->setPlainText(QString::fromUtf8(read.value().bytes));
 }
 
 void FleetView::AddUpgradeTabMac() {

@@ -174,11 +174,15 @@ TMainForm::~TMainForm() = default;
 bool TMainForm::RunCommand(const std::function<void()>& command) {
   if (commandRunning_) return false;
   // A command of another program in this folder shares its files: this click runs
-  // nothing, as while a command of ours runs, and the box says who holds the folder.
-  std::string heldBy;
-  const auto folderLock = FolderLock::TryTake(ctx_->AppDir, heldBy);
+  // nothing, as while a command of ours runs, and the box says who holds the folder; a
+  // folder whose lock cannot be held runs nothing either, and the box says why.
+  FolderLock::Refusal refusal;
+  const auto folderLock = FolderLock::Take(ctx_->AppDir, refusal);
   if (!folderLock) {
-    ctx_->ui.ShowMessage(FolderBusyText(heldBy), "Warning", BoxIcon::Warning);
+    if (refusal.busy)
+      ctx_->ui.ShowMessage(refusal.text, "Warning", BoxIcon::Warning);
+    else
+      ctx_->ui.ShowMessage(refusal.text, "Error", BoxIcon::Error);
     return false;
   }
   commandRunning_ = true;

@@ -7,11 +7,11 @@ namespace quillex::cli {
 
 int RunHoldingFolder(ConsoleUi& console, const std::filesystem::path& appDir, const std::string& commandName,
                      const std::function<int()>& command) {
-  std::string heldBy;
-  const auto lock = FolderLock::TryTake(appDir, heldBy);
+  FolderLock::Refusal refusal;
+  const auto lock = FolderLock::Take(appDir, refusal);
   if (!lock) {
     console.SetJob(commandName, "");
-    console.ReportError("Error", FolderBusyText(heldBy));
+    console.ReportError("Error", refusal.text);
     return ExitFailed;
   }
   return command();

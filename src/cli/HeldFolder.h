@@ -11,7 +11,8 @@
 namespace quillex::cli {
 
 // Runs `command` and returns its exit status; when another program holds the folder's
-// lock, runs nothing, reports who holds it as an error and returns ExitFailed.
+// lock, or no lock can be held, runs nothing, reports who holds it or why as an error and
+// returns ExitFailed.
 int RunHoldingFolder(ConsoleUi& console, const std::filesystem::path& appDir, const std::string& commandName,
                      const std::function<int()>& command);
 

@@ -1,25 +1,22 @@
 #include "cli/MacFile.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "cli/MacList.h"
 #include "cli/TerminalText.h"
+#include "platform/files.h"
 
 namespace quillex::cli {
 
 std::variant<std::vector<Mac>, std::string> ReadMacFile(const std::filesystem::path& path,
                                                         const std::string& shownName) {
   const std::string name = TerminalSafe(shownName);
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "can't read '" + name + "'";
-  // One byte past the limit tells a file that is too big; reading stops there, so a
-  // device that never ends (/dev/zero) is refused too.
-  std::string text(MaxMacFileBytes + 1, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (file.bad()) return "can't read '" + name + "'";
-  text.resize(static_cast<std::size_t>(file.gcount()));
-  if (text.size() > MaxMacFileBytes) return name + " is over 1 MiB (the limit for a MAC file)";
+  // Only a regular file: a FIFO or a device (/dev/zero) is refused without waiting on it
+  // or reading it, and a larger file is refused after one byte past the limit.
+  auto read = platform::ReadRegularFile(path, MaxMacFileBytes);
+  if (!read.ok()) return "can't read '" + name + "': " + TerminalSafe(read.failure().detail);
+  if (read.value().cut) return name + " is over 1 MiB (the limit for a MAC file)";
+  const std::string& text = read.value().bytes;
 
   int lineNumber = 0;
   for (std::size_t start = 0; start < text.size();) {

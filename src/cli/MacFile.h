@@ -1,6 +1,6 @@
 // Reading the file of targets that --macs names, within bounds: a fleet list is a few
-// hundred short lines, and anything far larger (a device, a log given by mistake) is
-// refused before it is read whole.
+// hundred short lines, and anything far larger (a log given by mistake) is refused before
+// it is read whole; anything but a regular file (a FIFO, a device) is refused unread.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,6 @@
 #include "core/ResultFiles.h"
 
-#include <algorithm>
-#include <fstream>
+#include <istream>
 
 namespace quillex {
 
@@ -18,28 +17,6 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::optional<std::string> ReadTextPrefix(const std::filesystem::path& path, std::size_t maxBytes,
-                                          std::size_t maxLines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  // Read in pieces, never trusting the size on disk: a tool may still be writing, and a
-  // FIFO or a device has none.
-  std::string raw;
-  std::size_t lines = 0;
-  char piece[16384];
-  while (raw.size() < maxBytes && lines < maxLines) {
-    in.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, maxBytes - raw.size())));
-    const auto count = static_cast<std::size_t>(in.gcount());
-    if (count == 0) break;
-    std::size_t take = 0;
-    while (take < count && lines < maxLines) {
-      if (piece[take++] == '\n') ++lines;
-    }
-    raw.append(piece, take);
-  }
-  return TextModeText(raw);
-}
-
 std::string TextModeText(std::string_view raw) {
   std::string text;
   text.reserve(raw.size());
@@ -48,12 +25,6 @@ std::string TextModeText(std::string_view raw) {
     text += raw[i];
   }
   return text;
-}
-
-std::optional<std::string> ReadFirstLine(const std::filesystem::path& path, std::size_t bufferSize) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return ReadFirstLine(in, bufferSize);
 }
 
 std::string ReadFirstLine(std::istream& in, std::size_t bufferSize) {

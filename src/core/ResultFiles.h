@@ -2,6 +2,12 @@
 // library's rules that the files are defined by, so a file is read the same way on every
 // platform: text mode (a CR LF line end reads as one LF), a line cut at its buffer's size,
 // "%X" for a hexadecimal number.
+//
+// The readers that open a file by its path are built into the platform library, which
+// opens files for them (platform/files.h, ReadRegularFile): the file is opened without
+// blocking and must be a regular file, so a FIFO or a device in a result file's place
+// reads as a file that cannot be opened, never as a hang or an endless read. Link
+// quillex_platform to use them; the readers of streams and texts need only this library.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +23,7 @@ namespace quillex {
 // The first line of `path` as the C library's line reader gives it with a buffer of
 // `bufferSize` bytes: at most bufferSize - 1 characters, the LF line end included when it
 // fits. Like a C string, the line ends at a NUL byte. An empty file gives "". nullopt
-// when the file cannot be opened.
+// when the file cannot be opened or is not a regular file.
 std::optional<std::string> ReadFirstLine(const std::filesystem::path& path, std::size_t bufferSize);
 
 // The same from a stream opened in binary mode (the file reader's core, and a way to read
@@ -47,9 +53,14 @@ inline constexpr std::size_t StationLineLimit = 100'000;
 
 // The start of a text file in text mode: at most `maxBytes` bytes of it as they are on
 // disk, and of those at most `maxLines` lines (the last one with its LF); the rest is
-// never read. nullopt only when the file cannot be opened.
+// never read. nullopt only when the file cannot be opened or is not a regular file.
 std::optional<std::string> ReadTextPrefix(const std::filesystem::path& path, std::size_t maxBytes = ResultPrefixLimit,
                                           std::size_t maxLines = static_cast<std::size_t>(-1));
+
+// The same; `bytesCut` tells whether the byte bound ended the text inside the file (more
+// bytes followed, so its last word may be cut), rather than its end or the line bound.
+std::optional<std::string> ReadTextPrefix(const std::filesystem::path& path, std::size_t maxBytes,
+                                          std::size_t maxLines, bool& bytesCut);
 
 // Raw bytes as text mode reads them: each CR LF becomes one LF.
 std::string TextModeText(std::string_view raw);

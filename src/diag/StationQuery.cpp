@@ -1,5 +1,6 @@
 #include "diag/StationQuery.h"
 
+#include <string>
 #include <vector>
 
 #include "core/ResultFiles.h"
@@ -24,8 +25,18 @@ bool QueryStations(AppContext& ctx, Mac& localMac, Mac& remoteMac) {
 
   const BatchToolRun run = RunBatchTool(ctx, StationsTool, StationsArguments(ctx.CurrentIp, localMac));
   if (run.outcome != BatchOutcome::Ran) return false;
-  const auto content = ReadTextPrefix(run.resultFile, StationListByteLimit, StationLineLimit);
+  bool bytesCut = false;
+  auto content = ReadTextPrefix(run.resultFile, StationListByteLimit, StationLineLimit, bytesCut);
   if (!content) return false;
+  // The byte bound may end the text inside an address: "02:A7:3C:00:00:1" of
+  // "...:12" would read as a station that is not there. The list ends before it.
+  std::string cutReason;
+  if (bytesCut) {
+    const std::size_t lastSpace = content->find_last_of(" \t\n\v\f\r");
+    content->resize(lastSpace == std::string::npos ? 0 : lastSpace + 1);
+    cutReason = StationsTool.resultFile + " is longer than " + std::to_string(StationListByteLimit) +
+                " bytes: it was read that far, and the text cut there was not read as an address.";
+  }
 
   // The A target may list itself; where it stands in the list must not matter.
   std::vector<Mac> candidates;
@@ -37,7 +48,7 @@ bool QueryStations(AppContext& ctx, Mac& localMac, Mac& remoteMac) {
   }
 
   if (candidates.empty()) {
-    ShowError(ctx.ui, "Can't find B Target (Remote Target)");
+    ctx.ui.ShowMessageWithReason("Can't find B Target (Remote Target)", "Error", BoxIcon::Error, cutReason);
     remoteMac = Mac{};
   } else if (candidates.size() == 1) {
     remoteMac = candidates.front();

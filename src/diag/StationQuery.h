@@ -16,8 +16,10 @@ std::string StationsArguments(const std::string& currentIp, const Mac& localMac)
 // `remoteMac`: the only candidate by itself, one of several through the selection dialog
 // (closing it without a choice leaves `remoteMac` as it was), all zero after the box
 // "Can't find B Target (Remote Target)" when there is none. Candidates are the listed
-// addresses other than the A target's own, in file order, repeats kept. False, without a
-// report, when the A target could not be queried or the list not produced or read.
+// addresses other than the A target's own, in file order, repeats kept. A list longer than
+// the read bound ends before the address the bound cuts, and the box "Can't find B
+// Target" then says so in its details. False, without a report, when the A target could
+// not be queried or the list not produced or read (not a regular file included).
 bool QueryStations(AppContext& ctx, Mac& localMac, Mac& remoteMac);
 
 struct DiagTargets {

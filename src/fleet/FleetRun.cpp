@@ -154,9 +154,9 @@ std::optional<std::string> FleetRun::Start() {
   settings_.appDir = fs::absolute(settings_.appDir, error).lexically_normal();
   workers_ = FleetWorkers(settings_.workers, targets_.size());
 
-  std::string heldBy;
-  lock_ = FolderLock::TryTake(settings_.appDir, heldBy);
-  if (!lock_) return FolderBusyText(heldBy);
+  FolderLock::Refusal refusal;
+  lock_ = FolderLock::Take(settings_.appDir, refusal);
+  if (!lock_) return refusal.text;
   // With the folder's lock held no other run can be live: whatever is there is a dead
   // run's.
   RemoveLeftoverCopies(settings_.appDir);

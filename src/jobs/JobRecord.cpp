@@ -1,9 +1,11 @@
 #include "jobs/JobRecord.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 #include "core/PathText.h"
 #include "core/Utf8.h"
@@ -58,24 +60,93 @@ bool IsPlainNumber(std::string_view text) {
   return digit;
 }
 
-// A spreadsheet takes a field that starts with one of these as a formula; an apostrophe
-// in front makes it text. A field that starts with an apostrophe of its own gets one more,
-// so that dropping the first apostrophe always gives back what was recorded.
-bool NeedsNeutralising(std::string_view text) {
-  if (text.empty()) return false;
-  switch (text.front()) {
+// Where a spreadsheet may start a new cell inside a field: after a comma, a semicolon or a
+// tab (whichever it splits on; the quotes around the field do not help one that splits on
+// a character the quotes were not written for) and after a line end.
+bool IsSeparator(char c) { return c == ',' || c == ';' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A cell that starts with one of these is taken as a formula (a tab or carriage return is
+// dropped first by some), and one that starts with a quote as quoted text that may then
+// be evaluated; an apostrophe in front makes it text. An apostrophe of the text's own
+// gets one more, so that dropping one apostrophe wherever a cell can start always gives
+// back what was recorded.
+bool StartsFormula(std::string_view segment, bool fieldStart) {
+  if (segment.empty()) return false;
+  switch (segment.front()) {
     case '=':
     case '@':
-    case '\t':
-    case '\r':
     case '\'':
       return true;
+    case '\t':
+    case '\r':
+      return fieldStart;  // further on, a separator of its own
+    case '"':
+      return !fieldStart;  // at the field's start it is inside the field's own quotes
     case '+':
     case '-':
-      return !IsPlainNumber(text);
+      return !IsPlainNumber(segment.substr(0, segment.find_first_of(",;\t\r\n")));
     default:
       return false;
   }
+}
+
+// Calls `visit(position, fieldStart)` for every place in `text` where a cell can start.
+template <typename Visit>
+void ForEachCellStart(std::string_view text, Visit visit) {
+  visit(std::size_t{0}, true);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsSeparator(text[i])) visit(i + 1, false);
+  }
+}
+
+// True when no cell start of `text` reads as a formula, an apostrophe in front counting as
+// text: what CsvField writes, read back.
+bool IsNeutral(std::string_view text) {
+  bool neutral = true;
+  ForEachCellStart(text, [&](std::size_t at, bool fieldStart) {
+    const std::string_view segment = text.substr(std::min(at, text.size()));
+    if (!segment.empty() && segment.front() != '\'' && StartsFormula(segment, fieldStart)) neutral = false;
+  });
+  return neutral;
+}
+
+// `field` with an apostrophe in front of every cell start that reads as a formula (or as an
+// apostrophe); `changed` says whether there was any.
+std::string Neutralised(std::string_view field, bool& changed) {
+  std::string out;
+  out.reserve(field.size() + 2);
+  changed = false;
+  std::size_t copied = 0;
+  ForEachCellStart(field, [&](std::size_t at, bool fieldStart) {
+    if (at > field.size() || !StartsFormula(field.substr(at), fieldStart)) return;
+    out.append(field.substr(copied, at - copied));
+    out += '\'';
+    copied = at;
+    changed = true;
+  });
+  out.append(field.substr(copied));
+  return out;
+}
+
+// RFC 4180 quoting, also for a field holding a semicolon or a tab, and always for a
+// neutralised one (spreadsheets expect the apostrophe form quoted).
+std::string Quoted(const std::string& field, bool force) {
+  if (!force && field.find_first_of(",;\t\"\r\n") == std::string::npos) return field;
+  std::string quoted = "\"";
+  for (char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// True when an apostrophe stands where a cell can start: the field was neutralised.
+bool HasNeutralisingApostrophe(std::string_view field) {
+  bool found = false;
+  ForEachCellStart(field, [&](std::size_t at, bool) {
+    if (at < field.size() && field[at] == '\'') found = true;
+  });
+  return found;
 }
 
 }  // namespace
@@ -114,17 +185,75 @@ std::string_view VerdictWord(Verdict verdict) {
 }
 
 std::string CsvField(std::string_view text) {
-  std::string field = ValidUtf8(text);
-  // A neutralised field is always quoted, as spreadsheets expect the apostrophe form.
-  const bool neutralised = NeedsNeutralising(field);
-  if (neutralised) field.insert(field.begin(), '\'');
-  if (!neutralised && field.find_first_of(",\"\r\n") == std::string::npos) return field;
-  std::string quoted = "\"";
-  for (char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+  bool neutralised = false;
+  const std::string field = Neutralised(ValidUtf8(text), neutralised);
+  return Quoted(field, neutralised);
+}
+
+std::string CsvFieldAsRead(std::string_view value) {
+  const std::string field = ValidUtf8(value);
+  if (!IsNeutral(field)) return CsvField(field);
+  return Quoted(field, HasNeutralisingApostrophe(field));
+}
+
+std::vector<std::vector<std::string>> ParseCsvRecords(std::string_view text) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::string field;
+  bool quoted = false, fieldBegun = false;
+  const auto endField = [&] {
+    record.push_back(std::move(field));
+    field.clear();
+    fieldBegun = false;
+  };
+  const auto endRecord = [&] {
+    if (fieldBegun || !record.empty()) endField();
+    const bool blank = record.empty() || (record.size() == 1 && record.front().empty());
+    if (!blank) records.push_back(std::move(record));
+    record.clear();
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c != '"') {
+        field += c;
+      } else if (i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"' && !fieldBegun) {
+      quoted = fieldBegun = true;
+    } else if (c == ',') {
+      endField();
+    } else if (c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+      if (c == '\r') ++i;
+      endRecord();
+    } else {
+      field += c;
+      fieldBegun = true;
+    }
   }
-  return quoted + "\"";
+  if (fieldBegun || !record.empty()) endRecord();
+  return records;
+}
+
+std::string RecordLinesAsRead(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::string lines;
+  bool first = true;
+  for (const auto& record : ParseCsvRecords(text)) {
+    // A header, whichever columns it had when the file was begun.
+    if (std::exchange(first, false) && !record.empty() && record.front() == "Start") continue;
+    std::string line;
+    for (const std::string& value : record) {
+      if (!line.empty() || &value != &record.front()) line += ',';
+      line += CsvFieldAsRead(value);
+    }
+    lines += line + "\r\n";
+  }
+  return lines;
 }
 
 std::string JobCsvHeader() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/CommandOutcome.h"
 
@@ -43,12 +44,31 @@ std::string IsoLocalTime(std::chrono::system_clock::time_point time);
 // "ok", "failed", "refused", "stopped"
 std::string_view VerdictWord(Verdict verdict);
 
-// One field as the file holds it: bytes that are not UTF-8 as U+FFFD; a field that a
-// spreadsheet would take as a formula (it starts with =, +, -, @, a tab or a carriage
-// return, and is not a plain number such as -3.5), or that starts with an apostrophe,
-// with an apostrophe in front and quoted; otherwise quoted as RFC 4180 asks when it
-// holds a comma, a quote or a line break.
+// One field as the file holds it: bytes that are not UTF-8 as U+FFFD; an apostrophe in
+// front of every place where a spreadsheet could start a cell that it would take as a
+// formula: the field's start when it begins with =, +, -, @, a tab or a carriage return
+// (and is not a plain number such as -3.5), and the same after every comma, semicolon,
+// tab or line end inside it (there also a quote), since a spreadsheet that splits on any
+// of them starts a cell there. An apostrophe of the text's own at such a place gets one
+// more, so reading back is always: drop one apostrophe at the field's start and after each
+// of those characters. Quoted as RFC 4180 asks when it holds a comma, a semicolon, a tab,
+// a quote or a line break, and always when neutralised.
 std::string CsvField(std::string_view text);
+
+// A field read back from a record file (a pending file, perhaps one written by an older
+// version or by hand): kept as it reads when no place in it would start a formula, else
+// neutralised as CsvField does.
+std::string CsvFieldAsRead(std::string_view value);
+
+// The records of a record file's text as RFC 4180 reads them: each a list of field values
+// (quotes removed, doubled quotes made single); a record ends at a line end outside
+// quotes, and a quote left open runs to the end of the text. Blank lines are skipped.
+std::vector<std::vector<std::string>> ParseCsvRecords(std::string_view text);
+
+// A record file's records (without its byte order mark and header line) written again
+// field by field through CsvFieldAsRead, each line ending in CR LF: what may be added to
+// jobs.csv, whatever the file held.
+std::string RecordLinesAsRead(std::string_view text);
 
 // The header line and a record's line, each ending in CR LF.
 std::string JobCsvHeader();

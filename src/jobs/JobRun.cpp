@@ -1,10 +1,10 @@
 #include "jobs/JobRun.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/DemoMark.h"
 #include "core/PathText.h"
@@ -21,23 +21,9 @@ std::string WithoutLineEnd(std::string text) {
   return text;
 }
 
-// The record lines of a pending file, without its byte order mark and header; empty when
-// there is none.
-std::string PendingLines(const std::filesystem::path& file) {
-  if (file.parent_path().empty()) return {};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream content;
-  content << in.rdbuf();
-  std::string text = content.str();
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-  // The header has no quoted line break: it ends at the first line end.
-  if (text.starts_with("Start,")) {
-    const std::size_t end = text.find("\r\n");
-    text.erase(0, end == std::string::npos ? text.size() : end + 2);
-  }
-  return text;
-}
+// How much of a pending file is read: thousands of records. A larger one is no file of
+// ours; it is left as it is, and said.
+constexpr std::size_t PendingFileLimit = 16 * 1024 * 1024;
 
 }  // namespace
 
@@ -53,20 +39,50 @@ void JobLog::NoteVersion(const Mac& mac, const std::string& version) { versions_
 
 std::optional<std::string> JobLog::Write(const std::filesystem::path& appDir, const JobRecord& record) {
   const std::filesystem::path jobsFile = JobsFilePath(appDir);
-  const std::filesystem::path pending[] = {PendingJobsPath(appDir), UserPendingJobsPath(appDir, userFolder_)};
-  // Oldest first: what the pending files hold, then what only memory holds, then this one.
+  std::vector<std::filesystem::path> pending{PendingJobsPath(appDir)};
+  if (const auto user = UserPendingJobsPath(appDir, userFolder_); !user.parent_path().empty()) pending.push_back(user);
+
+  // Each pending file is taken under its lock (the one its appenders take) and held until
+  // its records are in jobs.csv and it is removed, or until this record has joined it: a
+  // second program writing at the same time waits, and neither merges the other's records
+  // twice nor loses them. Its lines are checked field by field as this program's own are.
+  std::vector<std::unique_ptr<platform::HeldFile>> held(pending.size());
   std::string lines;
-  for (const auto& file : pending) lines += PendingLines(file);
+  std::string leftAlone;  // pending files that could not be merged, and why
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    auto taken = platform::HeldFile::Take(pending[i], busyWait_);
+    std::optional<std::string> why;
+    if (!taken.ok()) {
+      why = taken.failure().kind == platform::FailureKind::Busy ? "another program holds it"
+                                                                 : taken.failure().detail;
+    } else if (taken.value()) {
+      auto content = taken.value()->Read(PendingFileLimit);
+      if (!content.ok()) {
+        why = content.failure().detail;
+      } else if (content.value().cut) {
+        why = "it is over 16 MiB, which no pending file of this program reaches";
+      } else {
+        lines += RecordLinesAsRead(content.value().bytes);
+        held[i] = std::move(taken.value());
+      }
+    }
+    if (why) leftAlone += " " + PathText(pending[i]) + " was left as it is (" + *why + ").";
+  }
   lines += unsaved_;
-  lines += JobCsvLine(record);
+  const std::string line = JobCsvLine(record);
+  lines += line;
 
   std::error_code ignored;
   std::filesystem::create_directories(jobsFile.parent_path(), ignored);  // the append says what failed
-  const auto failure = platform::AppendWhole(jobsFile, JobCsvStart(), lines, {busyWait_, {}});
+  const auto failure = platform::AppendWhole(jobsFile, JobCsvStart(), lines, {busyWait_, {}, false});
   if (!failure) {
-    for (const auto& file : pending) (void)platform::RemoveFileDurably(file);
+    for (auto& file : held) {
+      if (file) (void)file->Remove();
+    }
     unsaved_.clear();
-    return std::nullopt;
+    if (leftAlone.empty()) return std::nullopt;
+    return "The job record of this " + record.command + " is in " + PathText(jobsFile) +
+           "; records kept aside earlier are not:" + leftAlone;
   }
 
   const std::string why = failure->kind == platform::FailureKind::Busy
@@ -74,18 +90,28 @@ std::optional<std::string> JobLog::Write(const std::filesystem::path& appDir, co
                               : failure->detail;
   const std::string lost = "The job record of this " + record.command + " is not in " + PathText(jobsFile) +
                            " yet (" + why + ")";
-  for (const auto& file : pending) {
-    if (file.parent_path().empty()) continue;  // no user folder known
-    if (platform::ReplaceFileDurably(file, JobCsvStart() + lines)) continue;
-    for (const auto& other : pending) {
-      if (other != file) (void)platform::RemoveFileDurably(other);
-    }
-    unsaved_.clear();
-    return lost + ": it is kept in " + PathText(file) + " and goes into jobs.csv before the next record.";
+  // What only memory held, and this record, join the records already kept aside: after
+  // them in the last pending file that holds any (so the next merge keeps their order),
+  // else in the first pending file that takes them. Pending files stay as they were.
+  const std::string fresh = unsaved_ + line;
+  std::vector<std::size_t> order;
+  for (std::size_t i = pending.size(); i-- > 0;) {
+    if (held[i]) order.push_back(i);
   }
-  unsaved_ = lines;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    if (!held[i]) order.push_back(i);
+  }
+  for (const std::size_t i : order) {
+    const auto problem = held[i] ? held[i]->Append(fresh)
+                                 : platform::AppendWhole(pending[i], JobCsvStart(), fresh, {busyWait_, {}, true});
+    if (problem) continue;
+    unsaved_.clear();
+    return lost + ": it is kept in " + PathText(pending[i]) + " and goes into jobs.csv before the next record." +
+           leftAlone;
+  }
+  unsaved_ = fresh;
   return lost + " and no pending file could be written: it is kept until the next record, and lost if the program "
-                "ends first.";
+                "ends first." + leftAlone;
 }
 
 JobRun::JobRun(JobLog& log, const AppContext& ctx, std::string command, std::string interfaceName, LogPane* pane)

@@ -1,8 +1,6 @@
 #include "upgrade/ParamFiles.h"
 
-#include <array>
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,20 +30,25 @@ bool PathExists(const fs::path& path) {
   return fs::exists(path, ignored);
 }
 
-// The whole file, byte for byte; nullopt when it cannot be opened or a read fails.
-std::optional<Bytes> LoadWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  Bytes bytes;
-  std::array<char, 64 * 1024> chunk{};
-  // The stream turns a failing read into badbit; reading stops at the end of the file.
-  while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
-    const auto* first = reinterpret_cast<const std::uint8_t*>(chunk.data());
-    bytes.insert(bytes.end(), first, first + in.gcount());
-    if (!in) break;
+// How much of a parameter file is read: far more than any target's parameters (a few
+// kilobytes), so a file larger than this is not one.
+constexpr std::size_t ParamFileLimit = 16 * 1024 * 1024;
+
+// The whole file, byte for byte; nullopt, with `why` said, when it cannot be opened or
+// read, is not a regular file (a FIFO or a device is never waited on or read without end),
+// or is larger than ParamFileLimit.
+std::optional<Bytes> LoadWholeFile(const fs::path& path, std::string& why) {
+  auto read = platform::ReadRegularFile(path, ParamFileLimit);
+  if (!read.ok()) {
+    why = PathText(path) + ": " + read.failure().detail;
+    return std::nullopt;
   }
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  if (read.value().cut) {
+    why = PathText(path) + " is larger than 16 MiB, which no parameter file is.";
+    return std::nullopt;
+  }
+  const std::string& text = read.value().bytes;
+  return Bytes(text.begin(), text.end());
 }
 
 // Writes `bytes` in place of `target` durably (platform::ReplaceFileDurably): a power cut
@@ -72,9 +75,10 @@ bool PrepareParamFiles(AppContext& ctx) {
       ShowError(ctx.ui, "Can't find " + PathText(plain));
       return false;
     }
-    std::optional<Bytes> bytes = LoadWholeFile(plain);
+    std::string why;
+    std::optional<Bytes> bytes = LoadWholeFile(plain, why);
     if (!bytes) {
-      ShowError(ctx.ui, "Can't open " + PathText(plain));
+      ctx.ui.ShowMessageWithReason("Can't open " + PathText(plain), "Error", BoxIcon::Error, why);
       return false;
     }
     ScrambleBuffer(*bytes);
@@ -86,9 +90,10 @@ bool PrepareParamFiles(AppContext& ctx) {
 
   // Also right after the stored file was made, so the plain file is always what the stored
   // file decodes to.
-  std::optional<Bytes> bytes = LoadWholeFile(stored);
+  std::string why;
+  std::optional<Bytes> bytes = LoadWholeFile(stored, why);
   if (!bytes) {
-    ShowError(ctx.ui, "Can't open " + PathText(stored));
+    ctx.ui.ShowMessageWithReason("Can't open " + PathText(stored), "Error", BoxIcon::Error, why);
     return false;
   }
   UnscrambleBuffer(*bytes);

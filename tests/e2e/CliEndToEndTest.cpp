@@ -285,5 +285,19 @@ TEST_F(CliProgramTest, ASecondProgramInTheFolderIsToldAndRunsNothing) {
   EXPECT_EQ(Run("--folder \"" + PathText(demo.path()) + "\" version --interface 1 --mac 02-A7"), 2);
 }
 
+// A lock file that is no lock (here a link to a file of the user's): nothing runs, the
+// error names the lock file and why, status 1; the linked file is untouched.
+TEST_F(CliProgramTest, AFolderWhoseLockCannotBeHeldRunsNothing) {
+  test::WriteFile(demo.path() / "notes.txt", "mine\n");
+  const fs::path lock = FolderLock::FilePath(demo.path());
+  fs::remove(lock);
+  fs::create_symlink(demo.path() / "notes.txt", lock);
+  EXPECT_EQ(Run("--folder \"" + PathText(demo.path()) + "\" version --interface 1 --mac 02-A7-3C-00-00-00"), 1);
+  const std::string said = ReadFile(Err());
+  EXPECT_NE(said.find("Error: Can't lock " + PathText(lock) + ": it is a symbolic link"), std::string::npos) << said;
+  EXPECT_EQ(ReadFile(demo.path() / "notes.txt"), "mine\n");
+  EXPECT_FALSE(fs::exists(demo.path() / "Kernel" / "verinfo.txt"));
+}
+
 }  // namespace
 }  // namespace quillex::cli

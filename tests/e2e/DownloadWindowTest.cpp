@@ -287,6 +287,22 @@ class DownloadWindowTest : public QObject {
     QVERIFY2(window.Boxes().last().startsWith(QStringLiteral("Success: Current Version is ")),
              qPrintable(window.Boxes().last()));
   }
+
+  // A lock file that is no lock (here a folder in its place): the click runs nothing, and
+  // an error box names the file and why.
+  void aFolderWhoseLockCannotBeHeldRunsNothing() {
+    DemoWindow window;
+    const fs::path lock = quillex::FolderLock::FilePath(window.demo.path());
+    fs::remove(lock);
+    fs::create_directory(lock);
+    window.ClickGetVersion();
+    QCOMPARE(window.Boxes().size(), 1);
+    const QString expected =
+        QStringLiteral("Error: Can't lock ") + QString::fromStdString(quillex::PathText(lock)) + QStringLiteral(": ");
+    QVERIFY2(window.Boxes()[0].startsWith(expected), qPrintable(window.Boxes()[0]));
+    QVERIFY(!fs::exists(window.demo.path() / "Kernel" / "verinfo.txt"));
+    QVERIFY(window.form.Form().VersionBtn->isEnabled());
+  }
 };
 
 QTEST_MAIN(DownloadWindowTest)

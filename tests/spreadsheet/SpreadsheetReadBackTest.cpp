@@ -1,8 +1,10 @@
 // Job records read back by a real spreadsheet program (LibreOffice, headless): hostile
 // texts from a target are written as records, the spreadsheet opens jobs.csv as a
 // technician's would (UTF-8, comma, quote) and saves it as a flat OpenDocument file. No
-// cell may be a formula, and every text must read back as written but for the apostrophe
-// in front of a neutralised one.
+// cell may be a formula, and every text must read back as written but for the apostrophes
+// that neutralise it. Opened again with a semicolon (many European spreadsheets' list
+// separator) and with a tab as the separator, where the quotes no longer keep a field in
+// one cell, still no cell may be a formula.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -154,8 +156,13 @@ TEST(SpreadsheetReadBackTest, NoFieldBecomesAFormulaAndEveryTextReadsBack) {
       {"plus", "+1+1", "'+1+1", "string"},
       {"minus", "-1+1", "'-1+1", "string"},
       {"equals", "=1+1", "'=1+1", "string"},
-      {"tab first", "\t=1+1", "'\t=1+1", "string"},
-      {"carriage return first", "\r=1+1", "'\r=1+1", "string"},
+      {"tab first", "\t=1+1", "'\t'=1+1", "string"},
+      {"semicolons", "x;=1+1;y", "x;'=1+1;y", "string"},
+      {"semicolon then a quote", "x;\"=1+1\";y", "x;'\"=1+1\";y", "string"},
+      {"tab inside", "x\t@SUM(1;2)\t-2+3", "x\t'@SUM(1;2)\t'-2+3", "string"},
+      {"comma inside", "x,+1+1", "x,'+1+1", "string"},
+      {"line break then formula", "x\n=1+1", "x\n'=1+1", "string"},
+      {"carriage return first", "\r=1+1", "'\r'=1+1", "string"},
       {"apostrophe first", "'=1", "''=1", "string"},
       {"quotes and commas", "say \"hi\", then =go", "say \"hi\", then =go", "string"},
       {"line break", "one\r\ntwo", "one\r\ntwo", "string"},
@@ -179,13 +186,22 @@ TEST(SpreadsheetReadBackTest, NoFieldBecomesAFormulaAndEveryTextReadsBack) {
     ASSERT_FALSE(job.Finish({Verdict::Ok, c.answer, c.answer, c.answer})) << c.name;
   }
 
-  // One start of the spreadsheet program for every case; its own profile in the folder.
-  const std::string command = "cd '" + dir.path().string() + "' && soffice --headless --norestore " +
-                              "'-env:UserInstallation=file://" + (dir.path() / "profile").string() + "' " +
-                              "'--infilter=CSV:44,34,76,1' --convert-to fods --outdir '" + dir.path().string() +
-                              "' Reports/jobs.csv > soffice.log 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir.path() / "soffice.log");
-  const auto rows = ReadRows(ReadFile(dir.path() / "jobs.fods"));
+  // One start of the spreadsheet program for every separator; its own profile in the
+  // folder. The flat file read back, as rows.
+  const auto open = [&](int separator) {
+    const std::string command = "cd '" + dir.path().string() + "' && soffice --headless --norestore " +
+                                "'-env:UserInstallation=file://" + (dir.path() / "profile").string() + "' " +
+                                "'--infilter=CSV:" + std::to_string(separator) + ",34,76,1' --convert-to fods " +
+                                "--outdir '" + dir.path().string() + "' Reports/jobs.csv > soffice.log 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(dir.path() / "soffice.log");
+    return ReadRows(ReadFile(dir.path() / "jobs.fods"));
+  };
+  for (const int separator : {';', '\t'}) {
+    for (const auto& row : open(separator)) {
+      for (const Cell& cell : row) EXPECT_FALSE(cell.formula) << "separator " << separator << ": " << cell.text;
+    }
+  }
+  const auto rows = open(',');
   ASSERT_EQ(rows.size(), std::size(cases) + 1) << ReadFile(dir.path() / "soffice.log");
   EXPECT_EQ(rows[0].at(0).text,
             "Start");  // the byte order mark was taken as UTF-8's

@@ -2,6 +2,10 @@
 // Version against tiny stand-in tools (batch files on Windows), with its job record.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -251,6 +255,20 @@ TEST_F(CliTest, MacFilesBeyondTheirLimitsAreRefusedNamingTheLimit) {
     EXPECT_LT(err.size(), 400u) << c.name;
   }
 }
+
+#ifndef _WIN32
+// A FIFO nobody writes to, or an endless device: refused at once, unread.
+TEST_F(CliTest, MacFilesThatAreNotRegularFilesAreRefusedUnread) {
+  const auto fifo = dir.path() / "list.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const auto zero = dir.path() / "list.zero";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  for (const auto& [file, kind] : {std::pair{fifo, "a FIFO"}, std::pair{zero, "a device"}}) {
+    EXPECT_EQ(Run({"download", "--interface", "1", "--macs", PathText(file)}), ExitUsage) << kind;
+    EXPECT_NE(err.find("can't read '" + PathText(file) + "': not a regular file: " + kind), std::string::npos) << err;
+  }
+}
+#endif
 
 // What a target says reaches the terminal with its control characters written out, while
 // --json keeps it as JSON escapes it.

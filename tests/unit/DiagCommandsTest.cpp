@@ -254,6 +254,14 @@ TEST_F(DiagCommandsTest, StationDiscoveryFailures) {
          WriteFile(Kernel() / "get_stations.tmp", "02:A7:3C:00:00:05\n");  // stale
        },
        TargetA, {"Can't query MAC address."}, true},
+      {"a FIFO where the station list belongs (read as a list that cannot be opened, never waited on)",
+       [&] {
+         Tool("query_address.bat", "query_address.tmp");
+         Result("query_address.tmp", "02:A7:3C:00:00:01\n");
+         WriteScript(Kernel() / "get_stations.bat",
+                     "#!/bin/bash\necho \"$@\" > get_stations.bat.args\nmkfifo get_stations.tmp\n");
+       },
+       TargetA, {"Can't query MAC address."}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,6 +279,33 @@ TEST_F(DiagCommandsTest, StationDiscoveryFailures) {
     EXPECT_TRUE(ui.choices.empty());
     EXPECT_EQ(Ran("get_stations.bat"), c.stationsRan);
   }
+}
+
+// A list longer than the read bound, whose bound falls inside an address: the part before
+// the bound ("02:A7:3C:00:00:2" of "...:23") is no station, so the list ends before it and
+// the box says why in its details.
+TEST_F(DiagCommandsTest, StationListCutByTheByteBoundEndsBeforeTheCutAddress) {
+  Tool("query_address.bat", "query_address.tmp");
+  Result("query_address.tmp", "02:A7:3C:00:00:01\n");
+  Tool("get_stations.bat", "get_stations.tmp");
+  // The A target's own address on lines padded with blanks: few lines, many bytes.
+  const std::string own = "02:A7:3C:00:00:01" + std::string(200, ' ') + "\n";
+  const std::size_t bound = StationLineLimit * 160;
+  std::string list;
+  while (list.size() + own.size() < bound - 8) list += own;
+  list += std::string(bound - 16 - list.size(), ' ');
+  list += "02:A7:3C:00:00:23\n";  // the bound falls after its "2"
+  ASSERT_EQ(list.substr(bound - 1, 2), "23");
+  Result("get_stations.tmp", list);
+
+  const DiagTargets shown = DiagMacQuery(ctx);
+
+  EXPECT_EQ(shown.local, TargetA);
+  EXPECT_EQ(shown.remote, Mac{});
+  EXPECT_EQ(MessageTexts(), Lines{"Can't find B Target (Remote Target)"});
+  ASSERT_EQ(ui.reasons.size(), 1u);
+  EXPECT_NE(ui.reasons[0].find("get_stations.tmp is longer than"), std::string::npos) << ui.reasons[0];
+  EXPECT_TRUE(ui.choices.empty());
 }
 
 // --- per_test.bat ---

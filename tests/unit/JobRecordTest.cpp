@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "jobs/JobRecord.h"
@@ -46,15 +48,56 @@ TEST(JobRecordTest, FieldsAreQuotedOnlyWhereTheyMustBe) {
       {"plus", "+1+1", "\"'+1+1\""},
       {"minus before text", "-1.7.5 Jan", "\"'-1.7.5 Jan\""},
       {"leading tab", "\tx", "\"'\tx\""},
-      {"leading carriage return", "\r=1", "\"'\r=1\""},
+      {"leading carriage return", "\r=1", "\"'\r'=1\""},
       // An apostrophe of the field's own gets one more, so dropping one gives it back.
       {"leading apostrophe", "'quoted", "\"''quoted\""},
       {"negative number", "-3.5", "-3.5"},
       {"signs inside", "a=b-c@d", "a=b-c@d"},
       {"UTF-8", "caf\xC3\xA9", "caf\xC3\xA9"},
+      // A spreadsheet that splits on a semicolon or a tab starts a cell after each one,
+      // whatever the quotes: a formula there gets its apostrophe too, as after a comma or
+      // a line end (where a reader that lost the quotes starts one).
+      {"semicolon then formula", "x;=1+1;y", "\"x;'=1+1;y\""},
+      {"tab then formula", "a\t=1", "\"a\t'=1\""},
+      {"comma then at sign", "a,@SUM(1)", "\"a,'@SUM(1)\""},
+      {"line feed then plus", "one\n+1+1", "\"one\n'+1+1\""},
+      {"semicolon then quote", "a;\"=1\"", "\"a;'\"\"=1\"\"\""},
+      {"leading tab then formula", "\t=1+1", "\"'\t'=1+1\""},
+      {"semicolon then apostrophe", "a;'b", "\"a;''b\""},
+      {"semicolon then number", "snr;-3.5", "\"snr;-3.5\""},
+      {"semicolon alone", "a;b", "\"a;b\""},
+      {"apostrophe inside", "it's", "it's"},
       {"not UTF-8", "a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) EXPECT_EQ(CsvField(c.field), c.written) << c.name;
+}
+
+// Reading a field back is: drop one apostrophe wherever a cell can start. A field read
+// back from a record file is kept as written when it is this program's own, and
+// neutralised when it is not (an older version's, or one written by hand).
+TEST(JobRecordTest, FieldsReadBackAndRecordFilesAreCheckedAsTheyAreMerged) {
+  const std::string texts[] = {"x;=1+1;y", "\t=1+1", "'quoted", "a;'b", "one\r\n-2-2", "a,@b;+c\td", "-3.5",
+                               "say \"hi\"", ""};
+  std::string line;
+  for (const std::string& text : texts) line += (line.empty() ? "" : ",") + CsvField(text);
+  const auto records = ParseCsvRecords(line + "\r\n");
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].size(), std::size(texts));
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    std::string back;
+    const std::string& field = records[0][i];
+    for (std::size_t j = 0; j < field.size(); ++j) {
+      const bool cellStart = j == 0 || std::string_view(",;\t\r\n").find(field[j - 1]) != std::string_view::npos;
+      if (!(cellStart && field[j] == '\'')) back += field[j];
+    }
+    EXPECT_EQ(back, texts[i]) << i;
+    EXPECT_EQ(CsvFieldAsRead(field), CsvField(texts[i])) << "merged as written: " << texts[i];
+  }
+  EXPECT_EQ(RecordLinesAsRead("\xEF\xBB\xBF" + JobCsvHeader() + line + "\r\n"), line + "\r\n");
+
+  // Another writer's lines: every field checked, quotes mended, blank lines dropped.
+  EXPECT_EQ(RecordLinesAsRead("Start,Seconds\r\n=1+1,x;@SUM(1),ok\n\r\n\"open;=2"),
+            "\"'=1+1\",\"x;'@SUM(1)\",ok\r\n\"open;'=2\"\r\n");
 }
 
 // The text's clock reading less its offset must be the instant itself, whatever the
@@ -250,6 +293,80 @@ TEST_F(JobRunTest, RecordsThatALockedFileRefusesAreKeptAndGoInFirstInOrder) {
   EXPECT_FALSE(std::filesystem::exists(PendingJobsPath(dir.path())));
   EXPECT_FALSE(Record("v4"));
   EXPECT_EQ(Versions(JobsFilePath(dir.path())).size(), 4u);  // nothing twice
+}
+
+// Records kept aside pass the same check when they join jobs.csv: this program's own go
+// in as they were written, another writer's are neutralised field by field.
+TEST_F(JobRunTest, PendingRecordsAreCheckedAsTheyJoinTheRecords) {
+  std::filesystem::create_directories(dir.path() / "Reports");
+  auto held = platform::FileLock::TryTake(JobsFilePath(dir.path()));
+  ASSERT_TRUE(held.ok() && held.value());
+  ASSERT_TRUE(Record("x;=1+1;y"));
+  const std::string ours = ReadFile(PendingJobsPath(dir.path())).substr(JobCsvStart().size());
+  // An older version's line, neutralised at the first character only.
+  const std::string older = "2026-12-17T06:05:09+01:00,1.0,window,Get Version,eth0,192.0.2.2,02-A7-3C-00-00-01,,"
+                            "v;=2+2,dev,ok,box\r\n";
+  ASSERT_FALSE(platform::AppendWhole(PendingJobsPath(dir.path()), "", older));
+  held.value().reset();
+
+  EXPECT_FALSE(Record("v3"));
+  const std::string records = ReadFile(JobsFilePath(dir.path()));
+  EXPECT_NE(records.find(ours), std::string::npos) << records;
+  EXPECT_EQ(Versions(JobsFilePath(dir.path())), (std::vector<std::string>{"x;'=1+1;y", "v;'=2+2", "v3"}));
+}
+
+// Writers at once, in threads as in processes: while jobs.csv is held every record goes
+// to the pending file, each writer taking it in turn; once free, the writers merge it.
+// Every record ends in jobs.csv exactly once.
+TEST_F(JobRunTest, WritersAtOnceLoseNoRecordAndWriteNoneTwice) {
+  std::filesystem::create_directories(dir.path() / "Reports");
+  std::filesystem::create_directories(dir.path() / "home");
+  constexpr int Writers = 4, Each = 6;
+  std::vector<JobLog> logs;
+  for (int w = 0; w < Writers; ++w) {
+    logs.emplace_back(FrontEnd::CommandLine);
+    logs.back().SetUserFolder(dir.path() / "home");
+    logs.back().SetBusyWait(milliseconds(200));
+  }
+  const auto writeAll = [&](int round) {
+    std::vector<std::thread> threads;
+    for (int w = 0; w < Writers; ++w) {
+      threads.emplace_back([&, w] {
+        for (int i = 0; i < Each; ++i) {
+          JobRun job(logs[static_cast<std::size_t>(w)], ctx, "Get Version", "eth0", nullptr);
+          job.Finish({Verdict::Ok, "box", "r" + std::to_string(round) + "w" + std::to_string(w) + "i" +
+                                              std::to_string(i), "dev"});
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+  };
+  {
+    auto held = platform::FileLock::TryTake(JobsFilePath(dir.path()));
+    ASSERT_TRUE(held.ok() && held.value());
+    writeAll(1);
+  }
+  writeAll(2);
+  // Whatever a writer could not place in time it still holds: its next record brings it.
+  for (auto& log : logs) {
+    log.SetBusyWait(milliseconds(5000));
+    JobRun job(log, ctx, "Get Version", "eth0", nullptr);
+    EXPECT_FALSE(job.Finish({Verdict::Ok, "box", "last", "dev"}));
+  }
+
+  std::vector<std::string> versions = Versions(JobsFilePath(dir.path()));
+  std::sort(versions.begin(), versions.end());
+  std::vector<std::string> expected(Writers, "last");
+  for (int round = 1; round <= 2; ++round) {
+    for (int w = 0; w < Writers; ++w) {
+      for (int i = 0; i < Each; ++i)
+        expected.push_back("r" + std::to_string(round) + "w" + std::to_string(w) + "i" + std::to_string(i));
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(versions, expected);
+  EXPECT_FALSE(std::filesystem::exists(PendingJobsPath(dir.path())));
+  EXPECT_FALSE(std::filesystem::exists(UserPendingJobsPath(dir.path(), dir.path() / "home")));
 }
 
 // Reports cannot be made: the records wait in the user's own folder; when that cannot be

@@ -361,8 +361,10 @@ const std::set<std::pair<std::string, std::string>> OpaqueSites{
     // notice that the work folder was made) say what to do; WorkFolderTest checks them.
     {"src/app/StartFolder.cpp", "QString :: fromStdString ( text )"},
     {"src/app/StartFolder.cpp", "text"},
-    // Another program's command holds the folder: the box names that program.
-    {"src/app/MainForm.cpp", "FolderBusyText ( heldBy )"},
+    // The folder's lock: another program's command holds it (the box names that program),
+    // or no lock can be held (the box names the lock file, why, and what to do);
+    // FolderLockTest and FolderLockFaultsTest check both texts.
+    {"src/app/MainForm.cpp", "refusal . text"},
     // A log that cannot be saved: the box names the file and the reason.
     {"src/app/LogPaneMenu.cpp",
      "QObject :: tr ( \"Can't save the log to %1: %2\" ) . arg ( QDir :: toNativeSeparators ( path ) , * error )"},

@@ -73,7 +73,8 @@ TEST(ParamFilesCrashTest, AKillBeforeThePlainFileIsRemovedLeavesAGoodStoredFile)
   UnscrambleBuffer(std::span(reinterpret_cast<std::uint8_t*>(stored.data()), stored.size()));
   EXPECT_EQ(stored, params);
   EXPECT_EQ(ReadFile(PlainParamPath(ctx)), params);
-  EXPECT_FALSE(fs::exists(fs::path(ScrambledParamPath(ctx)) += ".partial"));
+  for (const auto& entry : fs::directory_iterator(fs::path(ScrambledParamPath(ctx)).parent_path()))
+    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
 
   if (!traced)
     GTEST_SKIP() << "strace is not installed: the order of syncs and renames "
@@ -84,7 +85,7 @@ TEST(ParamFilesCrashTest, AKillBeforeThePlainFileIsRemovedLeavesAGoodStoredFile)
   for (const std::string name : {"prm_Quillex5.dat", "prm_Quillex5.inf"}) {
     std::size_t rename = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].find("rename") != std::string::npos && lines[i].find(name + ".partial\"") != std::string::npos) {
+      if (lines[i].find("rename") != std::string::npos && lines[i].find(name + ".partial-") != std::string::npos) {
         rename = i;
       }
     }

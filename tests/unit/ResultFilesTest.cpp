@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #endif
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "core/ResultFiles.h"
 #include "support/TestSupport.h"
@@ -73,8 +71,9 @@ TEST(ResultFilesTest, PrefixUpToItsBytesAndLines) {
   EXPECT_EQ(ReadTextPrefix(dir.path() / "missing.txt"), std::nullopt);
 }
 
-// A tool gone wrong leaves a file of many GiB (sparse here) or one that never ends (a
-// FIFO fed without end): the reader takes its bounded start and stops.
+// A tool gone wrong leaves a file of many GiB (sparse here): the reader takes its bounded
+// start and stops. A FIFO is no result file: it reads as one that cannot be opened, at
+// once, with nobody writing to it (a reader that waited would hang for good).
 TEST(ResultFilesTest, EndlessFilesAreReadOnlyUpToTheBound) {
   TempDir dir;
   const auto huge = dir.path() / "huge.tmp";
@@ -85,20 +84,10 @@ TEST(ResultFilesTest, EndlessFilesAreReadOnlyUpToTheBound) {
   EXPECT_EQ(prefix->size(), ResultPrefixLimit);
 
 #ifndef _WIN32
-  std::signal(SIGPIPE, SIG_IGN);  // the writer learns of our close by EPIPE
   const auto fifo = dir.path() / "endless.tmp";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] {
-    std::ofstream out(fifo, std::ios::binary);
-    const std::string line = "02:A7:3C:00:00:02\n";
-    while (out.write(line.data(), static_cast<std::streamsize>(line.size()))) {
-    }
-  });
-  const auto lines = ReadTextPrefix(fifo, static_cast<std::size_t>(-1), 20'000);
-  // Closing our end ends the writer with a broken pipe.
-  ASSERT_TRUE(lines.has_value());
-  EXPECT_EQ(lines->size(), 20'000u * 18u);
-  writer.join();
+  EXPECT_EQ(ReadTextPrefix(fifo, static_cast<std::size_t>(-1), 20'000), std::nullopt);
+  EXPECT_EQ(ReadFirstLine(fifo, 40), std::nullopt);
 #endif
 }
 
