@@ -75,7 +75,12 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 std::optional<PlatformFailure> AppendWhole(const std::filesystem::path& path, std::string_view prefixWhenEmpty,
                                            std::string_view bytes, const AppendOptions& options) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a link: a record appended to what a link in a shared folder names
+  // would land in any file of the user's.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0 && errno == ELOOP) {
+    return PlatformFailure{FailureKind::PermissionDenied, "it is a link, and nothing is appended through a link"};
+  }
   if (fd < 0) return Failure(errno);
   if (!LockWithin(fd, options.busyWait)) {
     const int code = errno;
