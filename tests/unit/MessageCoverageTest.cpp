@@ -363,6 +363,9 @@ const std::set<std::pair<std::string, std::string>> OpaqueSites{
     {"src/app/StartFolder.cpp", "text"},
     // Another program's command holds the folder: the box names that program.
     {"src/app/MainForm.cpp", "FolderBusyText ( heldBy )"},
+    // The start's warning about a folder others can change, said again before a command
+    // when it has changed; FolderTrustTest checks its words.
+    {"src/app/MainForm.cpp", "* warning"},
     // A log that cannot be saved: the box names the file and the reason.
     {"src/app/LogPaneMenu.cpp",
      "QObject :: tr ( \"Can't save the log to %1: %2\" ) . arg ( QDir :: toNativeSeparators ( path ) , * error )"},
