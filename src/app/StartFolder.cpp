@@ -118,27 +118,23 @@ std::optional<std::string> FolderTrustChanged(QMainWindow& window, const fs::pat
 void ShowDemoMark(QMainWindow& window, const fs::path& appDir) {
   window.setProperty(TrustWarningProperty, QString::fromStdString(FolderTrustWarning(appDir)));
   const KernelIdentity identity = IdentifyKernel(appDir);
-  if (const std::string mismatch = identity.Mismatch(); !mismatch.empty()) {
-    // Said beside the demo mark, or in its place: a mark in a real Kernel is no demo.
-    const QString text = QStringLiteral("Demo mismatch: %1.").arg(QString::fromStdString(mismatch));
-    auto* warning = new QLabel(QStringLiteral("Demo mismatch"), &window);
-    warning->setObjectName(QStringLiteral("DemoMismatchNotice"));
-    warning->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
-    warning->setToolTip(text);
-    warning->setAccessibleName(text);
-    warning->setMinimumWidth(1);
-    window.statusBar()->addWidget(warning);
-  }
-  if (!identity.simulatedTools) return;
-  window.setWindowTitle(window.windowTitle() + FromView(DemoCaptionSuffix));
+  const std::string mismatch = identity.Mismatch();
+  if (!identity.simulatedTools && mismatch.empty()) return;
+  if (identity.simulatedTools) window.setWindowTitle(window.windowTitle() + FromView(DemoCaptionSuffix));
   // One short word beside the tool controls' room, so the fixed-size window never widens;
-  // the caption and the tooltip say it in full.
-  auto* notice = new QLabel(QStringLiteral("Demo"), &window);
+  // the caption and the tooltip say it in full. A mismatch of the mark and the tools is
+  // said in its place (a mark in a real Kernel is no demo), and is never cut.
+  QString words = identity.simulatedTools ? FromView(DemoStatusText) + QStringLiteral(".") : QString();
+  if (!mismatch.empty()) words += QStringLiteral(" Demo mismatch: %1.").arg(QString::fromStdString(mismatch));
+  auto* notice = new QLabel(mismatch.empty() ? QStringLiteral("Demo") : QStringLiteral("Demo mismatch"), &window);
   notice->setObjectName(QStringLiteral("DemoNotice"));
   notice->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
-  notice->setToolTip(FromView(DemoStatusText));
-  notice->setAccessibleName(FromView(DemoStatusText));
-  notice->setMinimumWidth(1);  // gives way to the exit notice when the bar is full
+  const QString full = mismatch.empty() ? FromView(DemoStatusText) : words.trimmed();
+  notice->setToolTip(full);
+  notice->setAccessibleName(full);
+  // The plain mark gives way to the exit notice when the bar is full; a mismatch does not.
+  notice->ensurePolished();  // its bold face counts in its width
+  notice->setMinimumWidth(mismatch.empty() ? 1 : notice->sizeHint().width());
   window.statusBar()->addWidget(notice);
 }
 

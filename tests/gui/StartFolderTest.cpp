@@ -95,11 +95,14 @@ class StartFolderTest : public QObject {
       }
       quillex::TMainForm form(network, folder.path());
       QCOMPARE(form.windowTitle().contains(QStringLiteral("(Demo: simulated targets)")), simulator);
-      const auto* mismatch = form.statusBar()->findChild<QLabel*>(QStringLiteral("DemoMismatchNotice"));
+      const auto* mismatch = form.statusBar()->findChild<QLabel*>(QStringLiteral("DemoNotice"));
       QVERIFY(mismatch != nullptr);
       QCOMPARE(mismatch->text(), QStringLiteral("Demo mismatch"));
       QVERIFY(mismatch->toolTip().contains(simulator ? QStringLiteral("mark is missing")
                                                      : QStringLiteral("tools are not the simulator's")));
+      form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      QVERIFY(mismatch->width() >= mismatch->sizeHint().width());  // a warning is never cut
     }
   }
 
