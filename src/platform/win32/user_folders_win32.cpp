@@ -126,7 +126,14 @@ std::optional<std::string> WideGroupMayChange(const fs::path& path) {
 std::optional<std::string> UntrustedFolderReason(const fs::path& dir) {
   std::error_code error;
   if (!fs::exists(dir, error)) return std::nullopt;
-  return WideGroupMayChange(dir);
+  if (auto reason = WideGroupMayChange(dir)) return reason;
+  // Whoever may change the folder that holds it may put another in its place.
+  const fs::path above = dir.parent_path();
+  if (above == dir || above == dir.root_path()) return std::nullopt;
+  if (auto reason = WideGroupMayChange(above)) {
+    return "the folder \"" + win32::Narrow(above.wstring()) + "\" above " + *reason;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> UntrustedTreeReason(const fs::path& dir) {
