@@ -50,6 +50,11 @@ fs::path ThisProgram(const std::string& invoked) {
     return fs::absolute(PathFromText(invoked));
 }
 
+// The answer to "--identify", under any name the program runs as: a fixed line that says
+// the tools are this simulator. The utility finds the same line in the program file
+// without running it, to tell a simulated Kernel from a real one whatever mark it holds.
+constexpr const char* kIdentity = "quillex-sim identity: simulated targets, no real upgrade";
+
 bool HasFolder(const std::string& invoked) {
 #ifdef _WIN32
     return invoked.find_first_of("/\\:") != std::string::npos;
@@ -75,6 +80,10 @@ int main(int argc, char** argv) {
         args.erase(args.begin(), args.begin() + 2);
     }
     const std::string name = PathFromText(invoked).filename().string();
+    if (args.size() == 1 && args[0] == "--identify") {
+        std::cout << kIdentity << '\n';
+        return 0;
+    }
 
     if (!IsToolName(name)) return RunCommand(args, ThisProgram(invoked), std::cout, std::cerr);
 

@@ -187,6 +187,10 @@ bool TMainForm::RunCommand(const std::function<void()>& command) {
   }
   commandRunning_ = true;
   qtUi_->CommandStarted();
+  // The folder may have changed hands since the start; it is said, and the command runs.
+  if (const auto warning = FolderTrustChanged(*this, ctx_->AppDir)) {
+    ctx_->ui.ShowMessage(*warning, "Warning", BoxIcon::Warning);
+  }
   // A note left by the last command; the tool's status shows here.
   statusBar()->clearMessage();
   statusBar()->setToolTip(QString());

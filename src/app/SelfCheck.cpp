@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <ostream>
+#include <sstream>
 #include <string_view>
 
 #include "app/StartFolder.h"
 #include "core/PathText.h"
+#include "core/TerminalText.h"
 #include "tools/RunTool.h"
 #include "tools/ToolSet.h"
 
@@ -22,7 +24,9 @@ bool SelfCheckWantsOffscreen(int argc, const char* const* argv) {
   return selfCheck && (platform == nullptr || *platform == '\0');
 }
 
-int RunSelfCheck(TMainForm& window, const StartFolder& start, std::ostream& out) {
+namespace {
+
+int CheckFolder(TMainForm& window, const StartFolder& start, std::ostream& out) {
   PrintSelfCheck(window, start, out);
   const std::filesystem::path kernel = start.folder / "Kernel";
   if (!DirectoryPresent(kernel)) {
@@ -39,6 +43,17 @@ int RunSelfCheck(TMainForm& window, const StartFolder& start, std::ostream& out)
   for (const KernelToolUse& use : missing) out << "  " << use.tool << " (needed by " << use.commands << ")\n";
   out << "result: not ready\n";
   return 1;
+}
+
+}  // namespace
+
+int RunSelfCheck(TMainForm& window, const StartFolder& start, std::ostream& out) {
+  // Folder and interface names are anyone's words: the report reaches a terminal only
+  // made safe.
+  std::ostringstream report;
+  const int status = CheckFolder(window, start, report);
+  out << TerminalSafe(report.str()) << std::flush;
+  return status;
 }
 
 }  // namespace quillex

@@ -16,6 +16,7 @@
 #include "core/BuildInfo.h"
 #include "core/DemoMark.h"
 #include "core/PathText.h"
+#include "core/TerminalText.h"
 #include "ui_MainForm.h"
 
 namespace quillex {
@@ -79,8 +80,8 @@ std::optional<StartFolder> StartFolderFromCommandLine() {
     static_cast<WorkFolderChoice&>(start) = ChooseWorkFolder(arguments.request, SystemWorkPlaces(fs::current_path()));
   }
   if (start.selfCheck) {
-    if (!start.problem.empty()) std::fprintf(stderr, "%s\n", start.problem.c_str());
-    if (!start.untrusted.empty()) std::fprintf(stderr, "Warning: %s\n", start.untrusted.c_str());
+    if (!start.problem.empty()) std::fprintf(stderr, "%s\n", TerminalSafe(start.problem).c_str());
+    if (!start.untrusted.empty()) std::fprintf(stderr, "Warning: %s\n", TerminalSafe(start.untrusted).c_str());
   } else {
     if (!start.problem.empty()) ShowBox(QMessageBox::Critical, QStringLiteral("Error"), start.problem);
     if (start.usable && !start.untrusted.empty()) ShowBox(QMessageBox::Warning, QStringLiteral("Warning"), start.untrusted);
@@ -99,17 +100,41 @@ void AnnounceStartFolder(QWidget* window, const StartFolder& start) {
   });
 }
 
+namespace {
+
+// The last trust warning the window has said, kept on the window itself.
+constexpr const char* TrustWarningProperty = "quillexTrustWarning";
+
+}  // namespace
+
+std::optional<std::string> FolderTrustChanged(QMainWindow& window, const fs::path& appDir) {
+  const QString warning = QString::fromStdString(FolderTrustWarning(appDir));
+  const QString said = window.property(TrustWarningProperty).toString();
+  window.setProperty(TrustWarningProperty, warning);
+  if (warning.isEmpty() || warning == said) return std::nullopt;
+  return warning.toStdString();
+}
+
 void ShowDemoMark(QMainWindow& window, const fs::path& appDir) {
-  if (!HoldsSimulatedKernel(appDir)) return;
-  window.setWindowTitle(window.windowTitle() + FromView(DemoCaptionSuffix));
+  window.setProperty(TrustWarningProperty, QString::fromStdString(FolderTrustWarning(appDir)));
+  const KernelIdentity identity = IdentifyKernel(appDir);
+  const std::string mismatch = identity.Mismatch();
+  if (!identity.simulatedTools && mismatch.empty()) return;
+  if (identity.simulatedTools) window.setWindowTitle(window.windowTitle() + FromView(DemoCaptionSuffix));
   // One short word beside the tool controls' room, so the fixed-size window never widens;
-  // the caption and the tooltip say it in full.
-  auto* notice = new QLabel(QStringLiteral("Demo"), &window);
+  // the caption and the tooltip say it in full. A mismatch of the mark and the tools is
+  // said in its place (a mark in a real Kernel is no demo), and is never cut.
+  QString words = identity.simulatedTools ? FromView(DemoStatusText) + QStringLiteral(".") : QString();
+  if (!mismatch.empty()) words += QStringLiteral(" Demo mismatch: %1.").arg(QString::fromStdString(mismatch));
+  auto* notice = new QLabel(mismatch.empty() ? QStringLiteral("Demo") : QStringLiteral("Demo mismatch"), &window);
   notice->setObjectName(QStringLiteral("DemoNotice"));
   notice->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
-  notice->setToolTip(FromView(DemoStatusText));
-  notice->setAccessibleName(FromView(DemoStatusText));
-  notice->setMinimumWidth(1);  // gives way to the exit notice when the bar is full
+  const QString full = mismatch.empty() ? FromView(DemoStatusText) : words.trimmed();
+  notice->setToolTip(full);
+  notice->setAccessibleName(full);
+  // The plain mark gives way to the exit notice when the bar is full; a mismatch does not.
+  notice->ensurePolished();  // its bold face counts in its width
+  notice->setMinimumWidth(mismatch.empty() ? 1 : notice->sizeHint().width());
   window.statusBar()->addWidget(notice);
 }
 

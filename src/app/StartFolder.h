@@ -39,8 +39,14 @@ std::optional<StartFolder> StartFolderFromCommandLine();
 void AnnounceStartFolder(QWidget* window, const StartFolder& start);
 
 // While `appDir`'s Kernel is the simulated tool set: the caption ends with the demo
-// words and the status bar says so.
+// words and the status bar says so. Also notes the folder's trust warning as it stands
+// now, which the start has shown (FolderTrustChanged).
 void ShowDemoMark(QMainWindow& window, const std::filesystem::path& appDir);
+
+// Before each command: the folder's trust warning made again (workfolder/WorkFolder.h);
+// the warning when it says something the window has not said yet, else nullopt. The
+// command still runs: the folder is the technician's choice.
+std::optional<std::string> FolderTrustChanged(QMainWindow& window, const std::filesystem::path& appDir);
 
 // --self-check: the folder and what the window's interface list and status show.
 int PrintSelfCheck(TMainForm& window, const StartFolder& start, std::ostream& out);

@@ -24,6 +24,7 @@ ToolAnswerDialog::ToolAnswerDialog(const QString& toolName, const QString& promp
   auto* heading = new QLabel(prompt.isEmpty() ? tr("%1 may be waiting for input.").arg(toolName)
                                               : tr("%1 asks:").arg(toolName),
                              this);
+  heading->setTextFormat(Qt::PlainText);  // the tool's name is a file's name, any characters
   auto* promptLabel = new QLabel(prompt, this);
   promptLabel->setObjectName(QStringLiteral("AnswerPrompt"));
   // A tool's words are shown as written, never as markup.

@@ -10,6 +10,7 @@
 #include "app/AppIcon.h"
 #include "app/ExceptionDisplay.h"
 #include "app/MainForm.h"
+#include "app/PlainToolTips.h"
 #include "app/SelfCheck.h"
 #include "app/StartFolder.h"
 #include "net/NetworkPort.h"
@@ -19,6 +20,7 @@ int main(int argc, char* argv[]) {
   if (quillex::SelfCheckWantsOffscreen(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   quillex::SetUpDesktopIdentity();
+  quillex::PlainToolTips::Install();
 #ifdef Q_OS_WIN
   // The forms ask for Liberation Sans, the face their pixel sizes were laid out with,
   // which a Windows PC seldom has; boxes use the system's dialog face, which Wine may

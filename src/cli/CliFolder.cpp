@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "cli/TerminalText.h"
 #include "core/DemoMark.h"
 #include "core/PathText.h"
 
@@ -17,11 +18,14 @@ std::optional<WorkFolderChoice> ChooseCliFolder(const std::string& folder, bool 
 std::optional<WorkFolderChoice> ChooseCliFolder(const WorkRequest& request, const WorkPlaces& places,
                                                 std::ostream& err) {
   const WorkFolderChoice choice = ChooseWorkFolder(request, places);
-  if (!choice.problem.empty()) err << "quillex-cli: " << choice.problem << std::endl;
+  // Folder names are anyone's words: they reach the terminal only made safe.
+  const auto say = [&err](const std::string& text) { err << "quillex-cli: " << TerminalSafe(text) << std::endl; };
+  if (!choice.problem.empty()) say(choice.problem);
   if (!choice.usable) return std::nullopt;
-  if (!choice.untrusted.empty()) err << "quillex-cli: Warning: " << choice.untrusted << std::endl;
-  if (choice.madeWorkFolder) err << "quillex-cli: " << MadeWorkFolderNotice(choice) << std::endl;
-  if (choice.demo) err << "quillex-cli: " << DemoConsoleText << " (" << PathText(choice.folder) << ")" << std::endl;
+  if (!choice.untrusted.empty()) say("Warning: " + choice.untrusted);
+  if (choice.madeWorkFolder) say(MadeWorkFolderNotice(choice));
+  if (choice.demo) say(std::string(DemoConsoleText) + " (" + PathText(choice.folder) + ")");
+  if (!choice.demoMismatch.empty()) say("Warning: Demo mismatch: " + choice.demoMismatch + ".");
   return choice;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "cli/TerminalText.h"
+
 namespace quillex::cli {
 
 bool JsonRequested(int argc, const char* const* argv) {
@@ -16,10 +18,10 @@ bool JsonRequested(int argc, const char* const* argv) {
 void WriteUsageError(std::ostream& err, const std::string& message, bool json, int exitStatus) {
   if (json) {
     const nlohmann::json record{{"type", "usage"}, {"error", message}, {"exit", exitStatus}};
-    err << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+    err << JsonSafe(record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) << std::endl;
     return;
   }
-  err << "quillex-cli: " << message << "\nRun 'quillex-cli --help' for the commands and options." << std::endl;
+  err << "quillex-cli: " << TerminalSafe(message) << "\nRun 'quillex-cli --help' for the commands and options." << std::endl;
 }
 
 nlohmann::json TextOrNull(const std::optional<std::string>& text) {

@@ -87,7 +87,7 @@ void ConsoleUi::Append(const std::string& line) {
     Record(std::move(record));
   } else {
     out_ << TerminalSafe(line) << '\n' << std::flush;
-    if (!hint.empty()) err_ << "  hint: " << hint << std::endl;
+    if (!hint.empty()) err_ << "  hint: " << TerminalSafe(hint) << std::endl;
   }
 }
 
@@ -117,7 +117,7 @@ void ConsoleUi::ReportError(const std::string& caption, const std::string& text,
   } else {
     err_ << TerminalSafe(caption) << ": " << TerminalSafe(text) << std::endl;
     if (!reason.empty()) err_ << "  reason: " << TerminalSafe(reason) << std::endl;
-    if (!hint.empty()) err_ << "  hint: " << hint << std::endl;
+    if (!hint.empty()) err_ << "  hint: " << TerminalSafe(hint) << std::endl;
   }
 }
 
@@ -139,7 +139,7 @@ void ConsoleUi::Record(nlohmann::json record) {
   if (!target_.empty()) record["target"] = target_;
   if (demo_) record["demo"] = true;
   // Texts from tools and files may hold any bytes; a record must still be one valid line.
-  out_ << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+  out_ << JsonSafe(record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) << '\n' << std::flush;
 }
 
 }  // namespace quillex::cli

@@ -1,51 +1,8 @@
 #include "cli/TerminalText.h"
 
-#include <cstdio>
-
 #include "core/Utf8.h"
 
 namespace quillex::cli {
-
-namespace {
-
-std::string Hex(const char* format, unsigned value) {
-  char text[16];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-}  // namespace
-
-std::string TerminalSafe(std::string_view text) {
-  std::string safe;
-  safe.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = Utf8SequenceLength(text.substr(i));
-    if (length == 0) {
-      safe += Hex("\\x%02X", c);
-      ++i;
-    } else if (length == 1) {
-      const bool lineEnd = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-      if ((c < 0x20 && c != '\t' && c != '\n' && !lineEnd) || c == 0x7F) {
-        safe += Hex("\\x%02X", c);
-      } else {
-        safe += static_cast<char>(c);
-      }
-      ++i;
-    } else {
-      // U+0080..U+009F: C2 80..C2 9F.
-      const unsigned char next = static_cast<unsigned char>(text[i + 1]);
-      if (c == 0xC2 && next <= 0x9F) {
-        safe += Hex("\\u%04X", next);
-      } else {
-        safe.append(text.substr(i, length));
-      }
-      i += length;
-    }
-  }
-  return safe;
-}
 
 std::string ShortQuote(std::string_view line, std::size_t limit) {
   std::size_t end = 0;

@@ -6,6 +6,7 @@
 #include <streambuf>
 
 #include "cli/Cli.h"
+#include "core/TerminalText.h"
 #include "platform/console.h"
 
 namespace {
@@ -39,7 +40,7 @@ int main(int argc, char* argv[]) {
     quillex::SystemNetworkPort network;
     status = quillex::cli::RunCli(argc, argv, out, std::cerr, network);
   } catch (const std::exception& error) {
-    std::cerr << "quillex-cli: " << error.what() << std::endl;
+    std::cerr << "quillex-cli: " << quillex::TerminalSafe(error.what()) << std::endl;
   }
   out.flush();
   return status;

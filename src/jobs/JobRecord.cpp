@@ -267,7 +267,9 @@ std::string JobCsvLine(const JobRecord& record) {
                                 record.interfaceName, record.pcAddress, record.targetMac, record.versionBefore,
                                 record.versionAfter, record.deviceInfo, std::string(VerdictWord(record.verdict)),
                                 record.decidedBy, record.deviceInfoBefore, record.mismatch,
-                                record.demo ? "yes" : "no", record.snr, record.per, record.pe};
+                                record.demoMismatch.empty() ? std::string(record.demo ? "yes" : "no")
+                                                            : "mismatch: " + record.demoMismatch,
+                                record.snr, record.per, record.pe};
   std::string line;
   for (const std::string& field : fields) {
     if (!line.empty()) line += ',';

@@ -33,6 +33,7 @@ struct JobRecord {
   std::string deviceInfoBefore;  // a Download's hardware check read this before the flash
   std::string mismatch;          // a Download: "no", "overridden" or "refused"; else empty
   bool demo = false;             // the folder's Kernel is the simulated tool set
+  std::string demoMismatch;      // non-empty: the simulator's mark and its tools disagree (Demo "mismatch: …")
   std::string snr;               // a Diagnose's results as its fields show them; else empty
   std::string per;
   std::string pe;

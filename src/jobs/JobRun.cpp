@@ -133,7 +133,9 @@ JobRun::JobRun(JobLog& log, const AppContext& ctx, std::string command, std::str
   record_.interfaceName = std::move(interfaceName);
   record_.pcAddress = ctx.CurrentIp;
   record_.targetMac = MacHyphenText(target_);
-  record_.demo = HoldsSimulatedKernel(ctx.AppDir);
+  const KernelIdentity identity = IdentifyKernel(ctx.AppDir);
+  record_.demo = identity.simulatedTools;
+  record_.demoMismatch = identity.Mismatch();
 }
 
 void JobRun::Append(const std::string& line) {

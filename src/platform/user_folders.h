@@ -23,18 +23,37 @@ std::optional<std::filesystem::path> UserWorkFolder();
 // ${XDG_DATA_HOME:-$HOME/.local/share}/quillex-upgrade/demo.
 std::optional<std::filesystem::path> UserDemoFolder();
 
-// Where the installed demo template lies for a program at `program`: Windows: the
-// program's own folder's Demo; POSIX: <prefix>/share/quillex-upgrade/demo beside
-// <prefix>/bin.
+// Where the installed demo template lies: POSIX: <prefix>/share/quillex-upgrade/demo for
+// the prefix this program was built to be installed in, wherever the program itself lies;
+// Windows: the program's own folder's Demo, which its installer made.
 std::filesystem::path InstalledDemoTemplate(const std::filesystem::path& program);
+
+// True when `program` lies where the installer puts it: POSIX: in the build's <prefix>/bin;
+// Windows: when InstalledDemoTemplate names a folder.
+bool IsInstalledProgram(const std::filesystem::path& program);
 
 // The folder an earlier Windows installer put the program in (C:\Quillex Upgrade); none
 // on POSIX.
 std::optional<std::filesystem::path> EarlierInstallFolder();
 
-// Why `dir` is not to be trusted: another user than the caller (and not the system's
-// administrator) owns it, or users other than its owner may write to it. nullopt when
-// neither holds, when `dir` cannot be examined, and on Windows.
+// Why `dir` is not to be trusted, as a clause to follow "it is not yours alone: ". Users
+// other than the caller, the system and the administrators may change it: another user
+// owns it, or every user or a group with other members than the caller may write to it.
+// A link is no shortcut: what it leads to is examined, and so is every folder above that
+// (whoever may rename a folder above can put another in its place), save where a folder
+// above keeps others from renaming what it holds (the sticky bit of /tmp, for what the
+// caller or the system owns). On Windows the folder's access list is read. nullopt when
+// nothing of that holds or `dir` cannot be examined.
 std::optional<std::string> UntrustedFolderReason(const std::filesystem::path& dir);
+
+// The characters a work folder's path must not hold: Windows' command interpreter, which
+// runs the Kernel's batch tools, reads %NAME% and !NAME! as variables and ^ as its escape
+// in the tool's own path, so a tool would be looked for elsewhere. None on POSIX, where
+// batch tools run without a shell.
+std::string_view CommandInterpreterSigns();
+
+// The same for `dir` and everything in it, and what its links lead to: whether a tree
+// that is copied and run from (the demo template) is the installer's alone.
+std::optional<std::string> UntrustedTreeReason(const std::filesystem::path& dir);
 
 }  // namespace quillex::platform

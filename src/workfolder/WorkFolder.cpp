@@ -89,11 +89,6 @@ void RemoveLeftovers(const fs::path& folder) {
   }
 }
 
-void CheckTrust(WorkFolderChoice& choice) {
-  const auto reason = platform::UntrustedFolderReason(choice.folder / "Kernel");
-  if (reason) choice.untrusted = UntrustedKernelWarning(choice.folder, *reason);
-}
-
 bool KernelIsEmpty(const fs::path& folder) {
   std::error_code error;
   return fs::is_empty(folder / "Kernel", error) || error;
@@ -107,7 +102,9 @@ WorkPlaces SystemWorkPlaces(const fs::path& currentDir) {
   if (const auto program = platform::ProgramFile()) {
     const fs::path templateDir = platform::InstalledDemoTemplate(*program);
     places.demoTemplate = ExistingDirectory(templateDir);
-    if (places.demoTemplate && !HoldsKernel(program->parent_path())) places.installedTemplate = templateDir;
+    if (places.demoTemplate && platform::IsInstalledProgram(*program) && !HoldsKernel(program->parent_path())) {
+      places.installedTemplate = templateDir;
+    }
   }
   places.userWorkFolder = platform::UserWorkFolder();
   places.userDemoFolder = platform::UserDemoFolder();
@@ -168,6 +165,16 @@ WorkFolderChoice ChooseWorkFolder(const WorkRequest& request, const WorkPlaces& 
       choice.problem = "Can't find the demo: it comes with the installed program, beside it.";
       return choice;
     }
+    // Its tools run as the user: a template others can change is no demo.
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(*places.userDemoFolder, error))) {
+      if (const auto reason = platform::UntrustedTreeReason(*places.demoTemplate)) {
+        choice.usable = false;
+        choice.problem = "The demo is not copied from \"" + PathText(*places.demoTemplate) +
+                         "\": it is not the installer's alone: " + *reason + ".";
+        return choice;
+      }
+    }
     try {
       choice.madeDemoFolder = MakeDemoFolder(*places.userDemoFolder, *places.demoTemplate, places.lockFile);
     } catch (const fs::filesystem_error& failure) {
@@ -193,11 +200,21 @@ WorkFolderChoice ChooseWorkFolder(const WorkRequest& request, const WorkPlaces& 
     if (choice.madeWorkFolder && places.earlierInstall && KernelIsEmpty(choice.folder) &&
         !KernelIsEmpty(*places.earlierInstall)) {
       choice.earlierKernel = *places.earlierInstall / "Kernel";
+      // Copied from a folder others can change, the tools would be theirs.
+      choice.earlierKernelUntrusted = platform::UntrustedFolderReason(*choice.earlierKernel);
     }
   }
 
-  choice.demo = HoldsSimulatedKernel(choice.folder);
-  CheckTrust(choice);
+  // Before any tool runs; a fleet's work copies lie below this folder and share its path.
+  if (auto refused = RefusedPathCharacters(choice.folder, platform::CommandInterpreterSigns())) {
+    choice.usable = false;
+    choice.problem = std::move(*refused);
+    return choice;
+  }
+  const KernelIdentity identity = IdentifyKernel(choice.folder);
+  choice.demo = identity.simulatedTools;
+  choice.demoMismatch = identity.Mismatch();
+  choice.untrusted = FolderTrustWarning(choice.folder);
   return choice;
 }
 
@@ -205,12 +222,52 @@ std::string MadeWorkFolderNotice(const WorkFolderChoice& choice) {
   std::string text = "A work folder of your own has been made for the utility:\n" + PathText(choice.folder) +
                      "\n\nCopy the Kernel tool set into its Kernel folder, and prm_Quillex5.dat into its Tool "
                      "folder. Until then the commands report their tools as missing.";
-  if (choice.earlierKernel) {
+  if (choice.earlierKernel && choice.earlierKernelUntrusted) {
+    text += "\n\nAn earlier installation kept its tool set in " + PathText(*choice.earlierKernel) +
+            ", but that folder is not yours alone (" + *choice.earlierKernelUntrusted +
+            "): take the tool set from where it first came from instead, not from there.";
+  } else if (choice.earlierKernel) {
     text += "\n\nAn earlier installation kept its tool set in " + PathText(*choice.earlierKernel) +
             ": copy it from there. That folder is left as it was.";
   }
   text += "\n\nTo try the utility on simulated targets, start its Demo entry\n(or start it with --demo).";
   return text;
+}
+
+std::optional<std::string> RefusedPathCharacters(const fs::path& folder, std::string_view refused) {
+  const std::string text = PathText(folder);
+  std::string found;
+  for (const char sign : refused) {
+    if (text.find(sign) == std::string::npos) continue;
+    if (!found.empty()) found += " ";
+    found += sign;
+  }
+  if (found.empty()) return std::nullopt;
+  return "The folder \"" + text + "\" can't be worked in: its path holds " + found +
+         ", which the command interpreter running the Kernel's batch tools takes as its own signs (% and ! for "
+         "variables, ^ to escape), so the tools would be looked for under another name.\nMove or rename the folder "
+         "so that its path holds none of % ! ^, and start again.";
+}
+
+std::string FolderTrustWarning(const fs::path& folder) {
+  const struct {
+    const char* part;
+    const char* risk;
+  } parts[] = {
+      {"Kernel", nullptr},
+      {"Tool", "Its parameter file goes into the targets, so whoever can change it decides what they get."},
+      {"Reports", "Whoever can change it can alter or misdirect the job records."},
+  };
+  std::string warning;
+  for (const auto& part : parts) {
+    const auto reason = platform::UntrustedFolderReason(folder / part.part);
+    if (!reason) continue;
+    if (!warning.empty()) warning += "\n\n";
+    warning += part.risk == nullptr ? UntrustedKernelWarning(folder, *reason)
+                                    : "The " + std::string(part.part) + " folder in \"" + PathText(folder) +
+                                          "\" is not yours alone: " + *reason + ".\n" + part.risk;
+  }
+  return warning;
 }
 
 std::string UntrustedKernelWarning(const fs::path& folder, const std::string& reason) {

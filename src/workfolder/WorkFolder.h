@@ -44,10 +44,13 @@ struct WorkFolderChoice {
   bool madeWorkFolder = false;   // the user's work folder was made just now
   bool madeDemoFolder = false;   // the demo folder was made just now from `templateDir`
   std::filesystem::path templateDir;
-  bool demo = false;             // the folder's Kernel is the simulated tool set
-  std::string untrusted;         // non-empty: a warning about the folder's Kernel
+  bool demo = false;             // the folder's Kernel tools are the simulator (core/DemoMark.h)
+  std::string demoMismatch;      // non-empty: the simulator's mark and the tools disagree
+  std::string untrusted;         // non-empty: a warning about the folder (FolderTrustWarning)
   // Where an earlier install kept its tools, when the new work folder has none yet.
   std::optional<std::filesystem::path> earlierKernel;
+  // Why that folder is not to be copied from: users other than the caller can change it.
+  std::optional<std::string> earlierKernelUntrusted;
 };
 
 // The places for a program started in `currentDir`, from the platform. A program counts
@@ -72,5 +75,15 @@ bool MakeDemoFolder(const std::filesystem::path& folder, const std::filesystem::
 // The texts both front ends show.
 std::string MadeWorkFolderNotice(const WorkFolderChoice& choice);
 std::string UntrustedKernelWarning(const std::filesystem::path& folder, const std::string& reason);
+
+// Why the tools cannot run in `folder`: its path holds some of `refused` (on Windows the
+// command interpreter's own signs, platform::CommandInterpreterSigns). The message names
+// them; nullopt when there are none.
+std::optional<std::string> RefusedPathCharacters(const std::filesystem::path& folder, std::string_view refused);
+
+// The warning about `folder`'s Kernel, Tool and Reports folders that users other than
+// the caller can change (or lead, by a link, to such a place); empty when there is none.
+// Made at the start and again before each command, as a folder may change meanwhile.
+std::string FolderTrustWarning(const std::filesystem::path& folder);
 
 }  // namespace quillex

@@ -13,6 +13,7 @@
 #include "app/AppIcon.h"
 #include "app/MainForm.h"
 #include "app/StartFolder.h"
+#include "core/DemoMark.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +61,7 @@ class StartFolderTest : public QObject {
   void demoMarkOnCaptionAndStatusBar() {
     TempDir demo, real;
     Write(demo.path() / "Kernel" / "simulated-targets.txt", "simulated");
+    Write(demo.path() / "Kernel" / "read.exe", "simulator " + std::string(quillex::SimulatorIdentity));
     Write(real.path() / "Kernel" / "version.bat", "a real tool set, unmarked");
     quillex::NoNetworkPort network;
     for (const bool marked : {true, false}) {
@@ -77,6 +79,51 @@ class StartFolderTest : public QObject {
         QVERIFY(notice->toolTip().contains(QStringLiteral("simulated")));
       }
     }
+  }
+
+  // A mark without the simulator's tools is no demo, and the simulator without its mark
+  // still is one; either way the status bar says that they disagree.
+  void demoMismatchIsSaidInTheStatusBar() {
+    quillex::NoNetworkPort network;
+    for (const bool simulator : {false, true}) {
+      TempDir folder;
+      if (simulator) {
+        Write(folder.path() / "Kernel" / "read.exe", "simulator " + std::string(quillex::SimulatorIdentity));
+      } else {
+        Write(folder.path() / "Kernel" / "read.exe", "a real probe tool");
+        Write(folder.path() / "Kernel" / "simulated-targets.txt", "simulated");
+      }
+      quillex::TMainForm form(network, folder.path());
+      QCOMPARE(form.windowTitle().contains(QStringLiteral("(Demo: simulated targets)")), simulator);
+      const auto* mismatch = form.statusBar()->findChild<QLabel*>(QStringLiteral("DemoNotice"));
+      QVERIFY(mismatch != nullptr);
+      QCOMPARE(mismatch->text(), QStringLiteral("Demo mismatch"));
+      QVERIFY(mismatch->toolTip().contains(simulator ? QStringLiteral("mark is missing")
+                                                     : QStringLiteral("tools are not the simulator's")));
+      form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      QVERIFY(mismatch->width() >= mismatch->sizeHint().width());  // a warning is never cut
+    }
+  }
+
+  // Before each command the folder is looked at again: a Kernel that others can change
+  // now is said once, not again while nothing changes.
+  void aFolderThatChangesHandsIsSaidBeforeTheNextCommand() {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX permissions");
+#else
+    TempDir folder;
+    fs::create_directories(folder.path() / "Kernel");
+    fs::permissions(folder.path() / "Kernel", fs::perms(0755));
+    QMainWindow window;
+    quillex::ShowDemoMark(window, folder.path());
+    QCOMPARE(quillex::FolderTrustChanged(window, folder.path()), std::optional<std::string>());
+    fs::permissions(folder.path() / "Kernel", fs::perms(0777));
+    const auto warning = quillex::FolderTrustChanged(window, folder.path());
+    QVERIFY(warning.has_value());
+    QVERIFY(warning->find("may be changed by every user") != std::string::npos);
+    QCOMPARE(quillex::FolderTrustChanged(window, folder.path()), std::optional<std::string>());
+#endif
   }
 
   void windowWorksInTheChosenFolderAndAnnouncesAMadeOne() {

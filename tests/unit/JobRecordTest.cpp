@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/DemoMark.h"
 #include "jobs/JobRecord.h"
 #include "jobs/JobRun.h"
 #include "core/PathText.h"
@@ -250,24 +251,38 @@ TEST_F(JobRunTest, ADownloadRecordsTheVersionLastReadFromTheSameTarget) {
   EXPECT_EQ(ReadCsv(ReadFile(dir.path() / "Reports" / "jobs.csv")).size(), 5u);
 }
 
-TEST_F(JobRunTest, TheDemoColumnFollowsTheSimulatorsMarkInKernel) {
-  WriteFile(dir.path() / "Kernel" / "version.bat", "a tool, but no mark");
-  {
-    JobRun real(jobs, ctx, "Get Version", "eth0", nullptr);
-    real.Finish({Verdict::Ok, "box", "1.7.1", "dev"});
-    EXPECT_FALSE(real.record().demo);
-  }
-  WriteFile(dir.path() / "Kernel" / "simulated-targets.txt", "simulated");
-  JobRun demo(jobs, ctx, "Get Version", "eth0", nullptr);
-  demo.Finish({Verdict::Ok, "box", "1.7.1", "dev"});
-  EXPECT_TRUE(demo.record().demo);
+TEST_F(JobRunTest, TheDemoColumnFollowsWhatTheToolsAreAndSaysAMismatchWithTheMark) {
+  const struct {
+    const char* name;
+    bool simulatorTools;
+    bool mark;
+    const char* column;
+  } cases[] = {
+      {"a real tool set", false, false, "no"},
+      {"the simulator, marked", true, true, "yes"},
+      {"a mark copied into a real tool set", false, true,
+       "mismatch: the simulated-targets mark is there, but the tools are not the simulator's"},
+      {"the simulator with its mark deleted", true, false,
+       "mismatch: the tools are the simulator's, but the simulated-targets mark is missing"},
+  };
+  std::size_t row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The simulator is known by its identity line inside read.exe, not by running it.
+    WriteFile(dir.path() / "Kernel" / "read.exe",
+              c.simulatorTools ? "\x7f" "ELF..." + std::string(SimulatorIdentity) + "..." : "\x7f" "ELF real tool");
+    std::filesystem::remove(dir.path() / "Kernel" / "simulated-targets.txt");
+    if (c.mark) WriteFile(dir.path() / "Kernel" / "simulated-targets.txt", "simulated");
+    JobRun run(jobs, ctx, "Get Version", "eth0", nullptr);
+    run.Finish({Verdict::Ok, "box", "1.7.1", "dev"});
+    EXPECT_EQ(run.record().demo, c.simulatorTools);
 
-  const auto rows = ReadCsv(ReadFile(dir.path() / "Reports" / "jobs.csv"));
-  ASSERT_EQ(rows.size(), 3u);
-  const auto column = std::find(rows[0].begin(), rows[0].end(), "Demo") - rows[0].begin();
-  ASSERT_LT(static_cast<std::size_t>(column), rows[0].size());
-  EXPECT_EQ(rows[1][static_cast<std::size_t>(column)], "no");
-  EXPECT_EQ(rows[2][static_cast<std::size_t>(column)], "yes");
+    const auto rows = ReadCsv(ReadFile(dir.path() / "Reports" / "jobs.csv"));
+    ASSERT_EQ(rows.size(), ++row + 1);
+    const auto column = std::find(rows[0].begin(), rows[0].end(), "Demo") - rows[0].begin();
+    ASSERT_LT(static_cast<std::size_t>(column), rows[0].size());
+    EXPECT_EQ(rows[row][static_cast<std::size_t>(column)], c.column);
+  }
 }
 
 // A spreadsheet holds jobs.csv (here: its lock, held by the test): each record is kept in

@@ -365,6 +365,9 @@ const std::set<std::pair<std::string, std::string>> OpaqueSites{
     // or no lock can be held (the box names the lock file, why, and what to do);
     // FolderLockTest and FolderLockFaultsTest check both texts.
     {"src/app/MainForm.cpp", "refusal . text"},
+    // The start's warning about a folder others can change, said again before a command
+    // when it has changed; FolderTrustTest checks its words.
+    {"src/app/MainForm.cpp", "* warning"},
     // A log that cannot be saved: the box names the file and the reason.
     {"src/app/LogPaneMenu.cpp",
      "QObject :: tr ( \"Can't save the log to %1: %2\" ) . arg ( QDir :: toNativeSeparators ( path ) , * error )"},

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/DemoMark.h"
 #include "support/TestSupport.h"
 #include "workfolder/WorkFolder.h"
 
@@ -46,11 +47,11 @@ struct Machine {
 
   Machine() {
     fs::create_directories(cwd());
-    Write(program(), "program");
+    Write(program(), "program " + std::string(SimulatorIdentity));  // the simulator, known by its identity
     Write(demoTemplate() / "Kernel" / "network.json", "template network");
     Write(demoTemplate() / "Kernel" / "simulated-targets.txt", "simulated");
 #ifdef _WIN32
-    Write(demoTemplate() / "Kernel" / "read.exe", "program");  // a Windows Kernel holds copies
+    Write(demoTemplate() / "Kernel" / "read.exe", "program " + std::string(SimulatorIdentity));  // copies on Windows
 #else
     fs::create_symlink("../../../bin/tool-program", demoTemplate() / "Kernel" / "read.exe");
 #endif
