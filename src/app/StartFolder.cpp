@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "app/MainForm.h"
+#include "app/StatusArea.h"
 #include "core/BuildInfo.h"
 #include "core/DemoMark.h"
 #include "core/PathText.h"
@@ -102,15 +103,19 @@ void AnnounceStartFolder(QWidget* window, const StartFolder& start) {
 void ShowDemoMark(QMainWindow& window, const fs::path& appDir) {
   if (!HoldsSimulatedKernel(appDir)) return;
   window.setWindowTitle(window.windowTitle() + FromView(DemoCaptionSuffix));
-  // One short word beside the tool controls' room, so the fixed-size window never widens;
-  // the caption and the tooltip say it in full.
+  // One short word at the status area's left, always whole, whatever else it says; the
+  // caption and the tooltip say it in full.
   auto* notice = new QLabel(QStringLiteral("Demo"), &window);
   notice->setObjectName(QStringLiteral("DemoNotice"));
   notice->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
   notice->setToolTip(FromView(DemoStatusText));
   notice->setAccessibleName(FromView(DemoStatusText));
-  notice->setMinimumWidth(1);  // gives way to the exit notice when the bar is full
-  window.statusBar()->addWidget(notice);
+  notice->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);  // never narrower than the word
+  if (StatusArea* area = FindStatusArea(&window)) {
+    area->AddTop(notice, StatusArea::DemoSlot);
+  } else {
+    window.statusBar()->addWidget(notice);
+  }
 }
 
 int PrintSelfCheck(TMainForm& window, const StartFolder& start, std::ostream& out) {
