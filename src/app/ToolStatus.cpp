@@ -48,16 +48,16 @@ class PlainProgressBar : public QProgressBar {
     // Filled rectangles only: an outline goes through the stroker, several times the cost.
     painter.fillRect(rect(), colours.color(QPalette::Mid));
     painter.fillRect(rect().adjusted(1, 1, -1, -1), colours.color(QPalette::Base));
-    const int span = maximum() - minimum();
-    const int inner = width() - 2;
-    const int done = span > 0 ? static_cast<int>(static_cast<qint64>(value() - minimum()) * inner / span) : 0;
-    const QRect chunk(1, 1, std::clamp(done, 0, inner), height() - 2);
-    if (!chunk.isEmpty()) painter.fillRect(chunk, colours.color(QPalette::Highlight));
     if (!waitingText_.isEmpty()) {
       painter.setPen(colours.color(QPalette::Text));
       painter.drawText(rect(), Qt::AlignCenter, waitingText_);
       return;
     }
+    const int span = maximum() - minimum();
+    const int inner = width() - 2;
+    const int done = span > 0 ? static_cast<int>(static_cast<qint64>(value() - minimum()) * inner / span) : 0;
+    const QRect chunk(1, 1, std::clamp(done, 0, inner), height() - 2);
+    if (!chunk.isEmpty()) painter.fillRect(chunk, colours.color(QPalette::Highlight));
     if (!isTextVisible()) return;
     // The bar runs from 0 to 100: its value is the percentage. Drawn in the text colour,
     // then again over the done part in the colour that reads on the highlight.

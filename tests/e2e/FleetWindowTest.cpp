@@ -173,6 +173,7 @@ class FleetWindowTest : public QObject {
     window.view->close();
     QVERIFY(status->isVisible());
     QCOMPARE(status->text(), QStringLiteral("Fleet: 0 of 8 done, 0 failed"));
+    window.Grab(&window.form, QStringLiteral(".running.png"));
     QTest::mouseClick(status, Qt::LeftButton);
     QVERIFY(window.view->isVisible());
 

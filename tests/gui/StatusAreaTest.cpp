@@ -123,8 +123,7 @@ class StatusAreaTest : public QObject {
     TempDir dir;
     MarkDemo(dir);
     quillex::NoNetworkPort none;
-    TMainForm form(none, dir.path());
-    quillex::ShowDemoMark(form, dir.path());
+    TMainForm form(none, dir.path());  // marks itself as the demo
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const int designedWidth = form.width();
