@@ -92,7 +92,11 @@ std::optional<StartFolder> StartFolderFromCommandLine() {
 
 void AnnounceStartFolder(QWidget* window, const StartFolder& start) {
   if (!start.madeWorkFolder) return;
-  QTimer::singleShot(0, window, [window, text = QString::fromStdString(MadeWorkFolderNotice(start))] {
+  // The window adds where it keeps saying so until the folder is ready.
+  const QString text = QString::fromStdString(MadeWorkFolderNotice(start)) +
+                       QStringLiteral("\n\nUntil then the status bar says what is missing (\"Kernel: 0 of 8 tools "
+                                      "\u2014 Self-check\u2026\"): click it for the list and where each file goes.");
+  QTimer::singleShot(0, window, [window, text] {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok, window);
     box.setObjectName(QStringLiteral("StartFolderNotice"));
     box.setTextFormat(Qt::PlainText);
