@@ -136,6 +136,7 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
                      [this] { return ui_->IFSelectUpgrade->currentText(); });
   InstallLogPaneMenu(ui_->DiagLogMemo, QStringLiteral("diagnostic"), appFolder, showToolOutput,
                      [this] { return ui_->IFSelectDiag->currentText(); });
+  // One line per view in the Views menu; InstallFleet adds Fleet… first.
   ViewsButton* views = statusArea_->Views();
   views->AddView(QStringLiteral("ToolOutputAction"), tr("Tool Output\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
                  tr("Tool output: every tool run's command line and output"), showToolOutput);

@@ -247,12 +247,12 @@ class StatusAreaTest : public QObject {
   // A tool that stops at a prompt: after a quiet second the Answer dialog opens by itself
   // with the whole prompt and nothing chosen (Enter sends nothing), the bar says waiting,
   // and the tool output view lists the waiting tool with its output so far. The tool
-  // gets only what the person sends.
+  // gets only what the person sends (a dialog that never opened ends the tool with 99).
   void aPromptOpensTheAnswerWithNothingChosen() {
     TempDir dir;
     const QString prompt = QStringLiteral("Power-cycle the target now and keep it powered, then type a number:");
     WriteTool(dir.path() / "ask.bat",
-              {"#!/bin/bash\necho 'erasing the old image'\nprintf '" + prompt.toStdString() + " '\nread n\nexit $n\n",
+              {"#!/bin/bash\necho 'erasing the old image'\nprintf '" + prompt.toStdString() + " '\nread -t 60 n || exit 99\nexit $n\n",
                "@echo erasing the old image\n@set /p n=" + prompt.toStdString() + " \n@exit /b %n%\n"});
     TMainForm form;
     form.show();
