@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QToolButton>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QFontMetrics;
 class QHBoxLayout;
