@@ -78,6 +78,7 @@ class ToolProgressAccessible : public QAccessibleWidget, public QAccessibleValue
   }
 
   QString text(QAccessible::Text type) const override {
+    if (type == QAccessible::Value && Waiting()) return QObject::tr("waiting for your answer");
     if (type == QAccessible::Value) return Busy() ? QObject::tr("busy") : QStringLiteral("%1%").arg(Shown());
     return QAccessibleWidget::text(type);
   }
@@ -93,7 +94,12 @@ class ToolProgressAccessible : public QAccessibleWidget, public QAccessibleValue
 
   bool Busy() const {
     const auto* status = qobject_cast<const ToolStatus*>(Bar()->parentWidget());
-    return status != nullptr && status->Busy();
+    return status != nullptr && (status->Busy() || status->PromptWaiting());
+  }
+
+  bool Waiting() const {
+    const auto* status = qobject_cast<const ToolStatus*>(Bar()->parentWidget());
+    return status != nullptr && status->PromptWaiting();
   }
 
   int Shown() const {
@@ -258,7 +264,7 @@ void SetUpMainFormAccessibility(QWidget* window) {
       {"Button14", {}, QObject::tr("Close the program")},
       // Status bar
       {"ToolRunning", QObject::tr("No tool running"), QObject::tr("The running tool and what the window is doing")},
-      {"ToolLine", {}, QObject::tr("The running tool's latest output line")},
+      {"ToolLine", QObject::tr("Latest tool output"), {}},  // its description is the line itself
       {"ToolProgress", QObject::tr("Tool progress"), QObject::tr("How far the running tool is")},
       {"StopToolBtn", {}, QObject::tr("Stops the running tool, after a question (Alt+S)")},
       {"ToolOutputBtn", {}, QObject::tr("Shows every tool run's command line and output (Alt+O)")},

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainForm.h"
+#include "app/StatusArea.h"
 #include "core/PathText.h"
 #include "net/InterfaceStatus.h"
 #include "platform/files.h"
@@ -340,33 +341,64 @@ void FleetView::UpdateButtons() {
   goOn_->setEnabled(!running_);
 }
 
+QString FleetView::ProgressText() const {
+  if (!run_) return {};
+  int done = 0, failed = 0;
+  const auto results = run_->Results();
+  for (const FleetTargetResult& result : results) {
+    if (result.state != FleetState::Done) continue;
+    ++done;
+    if (result.verdict == Verdict::Failed) ++failed;
+  }
+  return tr("Fleet: %1 of %2 done, %3 failed").arg(done).arg(results.size()).arg(failed);
+}
+
 void InstallFleet(TMainForm& main) {
-  // Opened from the Upgrade log's right-click menu: a button in the status bar would widen
-  // the window, whose size is fixed. The status bar shows the run's progress only while a
-  // fleet runs, in whatever room it has.
-  auto* open = new QAction(QObject::tr("Fleet\u2026"), main.Form().UpgradeLogMemo);
-  open->setObjectName(QStringLiteral("FleetAction"));
-  open->setToolTip(QObject::tr("Upgrade many targets at once from the Upgrade tab's interface"));
-  main.Form().UpgradeLogMemo->addAction(open);
-  auto* status = new QLabel(&main);
+  // In the status area's Views menu (also by its key) and, as before, in the Upgrade log's
+  // right-click menu. While a fleet runs the status area shows its progress, open view
+  // or not; a click on it opens the view.
+  auto* status = new LinkLabel(&main);
   status->setObjectName(QStringLiteral("FleetStatus"));
-  status->setSizePolicy(QSizePolicy::Ignored, status->sizePolicy().verticalPolicy());
+  status->setAccessibleName(QObject::tr("Fleet progress"));
+  status->setAccessibleDescription(QObject::tr("The fleet's progress; opens the Fleet view"));
   status->hide();
-  main.statusBar()->addPermanentWidget(status);
-  QObject::connect(open, &QAction::triggered, &main, [&main, status] {
+  const auto open = [&main, status] {
     auto* view = main.findChild<FleetView*>(QStringLiteral("FleetView"));
-    if (view == nullptr) {
+    const bool first = view == nullptr;
+    if (first) {
       view = new FleetView(main);
-      QObject::connect(view, &FleetView::SummaryChanged, status, [status](const QString& text) {
-        status->setText(QObject::tr("Fleet: %1").arg(text));
-        status->setToolTip(status->text());
+      QObject::connect(view, &FleetView::SummaryChanged, status, [status, view] {
+        const QString text = view->ProgressText();
+        status->setText(text);
+        status->setToolTip(QObject::tr("%1 (%2). Click to open the Fleet view.").arg(text, view->SummaryText()));
+        status->setAccessibleDescription(status->toolTip());
+        // Stays after the run with its outcome, a click away from the rows.
         status->setVisible(!text.isEmpty());
       });
+      // Over the main window, then kept within the screen's available area.
+      view->move(main.frameGeometry().center() - QPoint(view->width() / 2, view->height() / 2));
     }
+    PlaceWithinScreen(view, &main);
     view->show();
+    if (first) PlaceWithinScreen(view, &main);  // again, now that its frame is known
     view->raise();
     view->activateWindow();
-  });
+  };
+  QObject::connect(status, &LinkLabel::Clicked, &main, open);
+  QAction* action = nullptr;
+  if (StatusArea* area = main.Status()) {
+    area->AddTop(status, StatusArea::FleetSlot);
+    action = area->Views()->AddView(QStringLiteral("FleetAction"), QObject::tr("Fleet\u2026"),
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+                                    QObject::tr("Fleet view: upgrade many targets at once"), open);
+  } else {
+    main.statusBar()->addPermanentWidget(status);
+    action = new QAction(QObject::tr("Fleet\u2026"), &main);
+    action->setObjectName(QStringLiteral("FleetAction"));
+    QObject::connect(action, &QAction::triggered, &main, open);
+  }
+  action->setToolTip(QObject::tr("Upgrade many targets at once from the Upgrade tab's interface"));
+  main.Form().UpgradeLogMemo->addAction(action);
 }
 
 }  // namespace quillex

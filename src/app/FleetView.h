@@ -41,6 +41,8 @@ class FleetView : public QWidget {
   const FleetRun* Run() const { return run_.get(); }
   // "5 of 16 done: 4 ok, 1 failed; 4 running"
   QString SummaryText() const;
+  // The status area's words: "Fleet: 5 of 16 done, 1 failed".
+  QString ProgressText() const;
 
  signals:
   void SummaryChanged(const QString& text);
@@ -71,8 +73,8 @@ class FleetView : public QWidget {
   bool running_ = false;
 };
 
-// Puts the "Fleet…" button and the fleet's progress into the main window's status bar;
-// the view is made on the first click.
+// Puts "Fleet…" into the main window's Views menu and the Upgrade log's menu, and the
+// fleet's progress into its status area; the view is made when first opened.
 void InstallFleet(TMainForm& main);
 
 }  // namespace quillex

@@ -1,6 +1,10 @@
 #include "app/MainForm.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +23,7 @@
 #include "app/LogPaneMenu.h"
 #include "app/ServiceChord.h"
 #include "app/StartFolder.h"
+#include "app/StatusArea.h"
 #include "app/ToolStatus.h"
 #include "core/MacFields.h"
 #include "core/BuildInfo.h"
@@ -29,6 +34,7 @@
 #include "jobs/FolderLock.h"
 #include "net/InterfaceList.h"
 #include "net/InterfaceStatus.h"
+#include "tools/ToolSet.h"
 #include "target/VersionQuery.h"
 #include "upgrade/Download.h"
 #include "ui_MainForm.h"
@@ -95,18 +101,28 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
   timer1_->setInterval(1000);
   connect(timer1_, &QTimer::timeout, this, [this] { guard_.RunRepeating("Timer1Timer", [this] { Timer1Timer(); }); });
 
-  // Cut to the room the status bar has, the whole notice in its tooltip: the window
-  // keeps its width.
-  // It takes the room the running tool's line leaves.
-  exitNotice_ = new FittedLabel(this);
+  // Two rows in the status bar (StatusArea): what runs and for how long above, the tool's
+  // line and controls below. The exit notice is cut at a word to the room the row has,
+  // whole in its tooltip: the window keeps its width.
+  statusArea_ = new StatusArea(statusBar());
+  exitNotice_ = new NoticeLabel(statusArea_);
   exitNotice_->setObjectName(QStringLiteral("ExitNotice"));
+  // Room for its first words at least, well within the window's width.
+  exitNotice_->setMinimumWidth(exitNotice_->fontMetrics().horizontalAdvance(tr("Exit requested\u2026")));
   exitNotice_->hide();
-  statusBar()->addPermanentWidget(exitNotice_, 1);
+  statusArea_->AddTop(exitNotice_, StatusArea::ExitSlot, 1);
+  // Not ready: says what the folder lacks, and on a click what to copy where.
+  kernelNotice_ = new NoticeLabel(statusArea_, true);
+  kernelNotice_->setObjectName(QStringLiteral("KernelNotice"));
+  kernelNotice_->setAccessibleName(tr("Work folder not ready"));
+  kernelNotice_->hide();
+  statusArea_->AddTop(kernelNotice_, StatusArea::KernelSlot, 1);
+  connect(kernelNotice_, &NoticeLabel::Clicked, this, [this] { guard_.Run("KernelNoticeClick", [this] { ShowNotReady(); }); });
   InstallFleet(*this);
 
   // The status line of a running tool is refreshed on Timer1's ticks, so the window
   // wakes once a second for both.
-  qtUi_ = std::make_unique<QtUi>(this, statusBar(), timer1_);
+  qtUi_ = std::make_unique<QtUi>(this, statusArea_, timer1_);
   setWindowTitle(MainWindowCaption());
   ctx_ = std::make_unique<AppContext>(*qtUi_, std::move(appDir));
   ctx_->network = &network;
@@ -120,6 +136,12 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
                      [this] { return ui_->IFSelectUpgrade->currentText(); });
   InstallLogPaneMenu(ui_->DiagLogMemo, QStringLiteral("diagnostic"), appFolder, showToolOutput,
                      [this] { return ui_->IFSelectDiag->currentText(); });
+  // One line per view in the Views menu; InstallFleet adds Fleet… first.
+  ViewsButton* views = statusArea_->Views();
+  views->AddView(QStringLiteral("ToolOutputAction"), tr("Tool Output\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
+                 tr("Tool output: every tool run's command line and output"), showToolOutput);
+  views->AddView(QStringLiteral("JobRecordsAction"), tr("Job Records Folder"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J),
+                 tr("Job records folder: jobs.csv and the saved logs"), [this] { OpenJobRecordsFolder(); });
 
   connect(ui_->ExitBtn, &QPushButton::clicked, this, Guarded("ExitBtnClick", &TMainForm::ExitBtnClick));
   connect(ui_->Button14, &QPushButton::clicked, this, Guarded("ExitBtnClick", &TMainForm::ExitBtnClick));
@@ -166,7 +188,54 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
   connect(ui_->IFSelectDiag, &QComboBox::currentIndexChanged, this,
           Guarded("IFSelectDiagChange", &TMainForm::IFSelectDiagChange));
   SetUpMainFormAccessibility(this);
+  ShowReadiness();
+  // Checked again each second: the technician copies the tools in while the window is open.
+  connect(timer1_, &QTimer::timeout, this, [this] { guard_.RunRepeating("ShowReadiness", [this] { ShowReadiness(); }); });
   timer1_->start();
+}
+
+void TMainForm::ShowReadiness() {
+  const FolderReadiness readiness = CheckFolderReadiness(ctx_->AppDir);
+  QString text;
+  if (!readiness.missingTools.empty()) {
+    text = tr("Kernel: %1 of %2 tools \u2014 Self-check\u2026").arg(readiness.toolsPresent).arg(KernelToolSet().size());
+  } else if (!readiness.paramFile) {
+    text = tr("Tool: no parameter file \u2014 Self-check\u2026");
+  }
+  if (text == kernelNotice_->FullText() && kernelNotice_->isVisibleTo(this) == !text.isEmpty()) return;
+  kernelNotice_->SetFullText(text);
+  kernelNotice_->setVisible(!text.isEmpty());
+}
+
+void TMainForm::ShowNotReady() {
+  const FolderReadiness readiness = CheckFolderReadiness(ctx_->AppDir);
+  const std::string text = NotReadyText(ctx_->AppDir, readiness);
+  QMessageBox box(readiness.Ready() ? QMessageBox::Information : QMessageBox::Warning, tr("Self-check"),
+                  text.empty() ? tr("This work folder holds every tool and the parameter file.") : QString::fromStdString(text),
+                  QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("NotReadyBox"));
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* open = box.addButton(tr("Open Folder"), QMessageBox::ActionRole);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.exec();
+  if (box.clickedButton() == open) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(PathText(ctx_->AppDir))));
+  }
+  ShowReadiness();
+}
+
+void TMainForm::OpenJobRecordsFolder() {
+  const std::filesystem::path folder = ctx_->AppDir / "Reports";
+  const QString path = QString::fromStdString(PathText(folder));
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+    QMessageBox box(QMessageBox::Warning, tr("Job Records"),
+                    tr("No file manager opened the job records folder. It is:\n%1").arg(path), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
+  }
 }
 
 TMainForm::~TMainForm() = default;
@@ -216,8 +285,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // returns, which Stop Tool can hasten.
     exitPending_ = true;
     exitNotice_->SetFullText(tr("Exit requested: closing when this command ends (Stop Tool ends a tool)."));
-    // Room for its first words at least, well within the window's width.
-    exitNotice_->setMinimumWidth(exitNotice_->fontMetrics().horizontalAdvance(tr("Exit requested\u2026")));
     exitNotice_->show();
     event->ignore();
     return;

@@ -33,7 +33,8 @@ class TMainForm;
 
 namespace quillex {
 
-class FittedLabel;
+class NoticeLabel;
+class StatusArea;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -62,6 +63,8 @@ class TMainForm : public QMainWindow {
   bool RunCommand(const std::function<void()>& command);
   // A fleet run counts as a command while it runs: buttons off, Exit waits for its end.
   void SetFleetRunning(bool running);
+  // The status area's two rows and its Views menu.
+  StatusArea* Status() const { return statusArea_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -125,6 +128,12 @@ class TMainForm : public QMainWindow {
   void ShowDhcpNotice(QPlainTextEdit* memo);
   // The one place that decides which command buttons are enabled.
   void UpdateCommandButtons();
+  // The not-ready notice in the status area, from what the work folder holds now.
+  void ShowReadiness();
+  // Its click: what is missing, which commands it stops and where to copy it.
+  void ShowNotReady();
+  // Views > Job Records Folder: Reports, made if missing, in the file manager.
+  void OpenJobRecordsFolder();
 
   std::unique_ptr<::Ui::TMainForm> ui_;
   HandlerGuard guard_{this};
@@ -134,7 +143,9 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<QtLogPane> diagLog_;
   JobLog jobs_{FrontEnd::Window};  // Get Version, Download and Diagnose records, this run
   QTimer* timer1_ = nullptr;
-  FittedLabel* exitNotice_ = nullptr;
+  StatusArea* statusArea_ = nullptr;
+  NoticeLabel* exitNotice_ = nullptr;
+  NoticeLabel* kernelNotice_ = nullptr;  // the work folder lacks tools or the parameter file
 
   bool upgradeReady_ = false;
   bool diagReady_ = false;

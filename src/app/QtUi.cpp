@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QStatusBar>
 #include <QTimer>
 #include <utility>
 
 #include "app/Accessibility.h"
 #include "app/DiagSel.h"
 #include "app/MessageDetails.h"
+#include "app/StatusArea.h"
 #include "app/ToolAnswerDialog.h"
 #include "app/ToolOutputView.h"
 #include "app/ToolStatus.h"
@@ -31,8 +31,7 @@ QMessageBox::Icon ToQtIcon(BoxIcon icon) {
 
 }  // namespace
 
-QtUi::QtUi(QWidget* owner, QStatusBar* statusBar, QTimer* tick)
-    : owner_(owner), statusBar_(statusBar), tick_(tick) {
+QtUi::QtUi(QWidget* owner, StatusArea* statusArea, QTimer* tick) : owner_(owner), tick_(tick) {
   InstallAccessibleFactory();  // before the status line's controls are made
   // Precise, so the shown seconds follow the tool's clock rather than drift behind it.
   secondsTimer_.setTimerType(Qt::PreciseTimer);
@@ -43,11 +42,11 @@ QtUi::QtUi(QWidget* owner, QStatusBar* statusBar, QTimer* tick)
       if (!secondsTimer_.isActive()) Tick();
     });
   }
-  if (statusBar_ == nullptr) return;
-  runningText_ = new ToolRunningText(statusBar_);
-  statusBar_->addWidget(runningText_);
-  toolStatus_ = new ToolStatus(statusBar_);
-  statusBar_->addPermanentWidget(toolStatus_);
+  if (statusArea == nullptr) return;
+  runningText_ = new ToolRunningText(statusArea);
+  statusArea->AddTop(runningText_, StatusArea::RunningSlot);
+  toolStatus_ = new ToolStatus(statusArea);
+  statusArea->SetToolStatus(toolStatus_);
   QObject::connect(toolStatus_, &ToolStatus::StopClicked, toolStatus_, [this] { AskStopTool(); });
   QObject::connect(toolStatus_, &ToolStatus::AnswerClicked, toolStatus_, [this] { AskToolAnswer(); });
   QObject::connect(toolStatus_, &ToolStatus::ShowOutputClicked, toolStatus_, [this] { ShowToolOutput(); });
@@ -115,6 +114,10 @@ void QtUi::ToolStarted(const std::string& toolName) {
   stopRequested_ = false;
   answer_.reset();
   recentOutput_.clear();
+  runningOutput_ = OutputTail();
+  runningStarted_ = std::chrono::system_clock::now();
+  outputSinceTick_ = false;
+  declinedPrompt_.clear();
   if (toolStatus_ != nullptr) toolStatus_->ToolStarted();
   if (outputView_) outputView_->SetToolRunning(true);
   if (tick_ == nullptr || !tick_->isActive()) secondsTimer_.start();
@@ -126,6 +129,9 @@ void QtUi::ToolFinished() {
   shownSeconds_ = -1;
   secondsTimer_.stop();
   answer_.reset();
+  runningOutput_ = OutputTail();
+  // A dialog that opened by itself asked for this run alone.
+  if (answerDialog_ && answerByItself_) answerDialog_->reject();
   if (toolStatus_ != nullptr) toolStatus_->ToolFinished();
   if (runningText_ != nullptr) runningText_->Clear();
   if (outputView_) outputView_->SetToolRunning(false);
@@ -162,12 +168,16 @@ void QtUi::ToolOutput(const std::string& bytes) {
   constexpr std::size_t keep = 4096;
   recentOutput_ += bytes.size() > keep ? bytes.substr(bytes.size() - keep) : bytes;
   if (recentOutput_.size() > keep) recentOutput_.erase(0, recentOutput_.size() - keep);
+  runningOutput_.Append(bytes);
+  outputSinceTick_ = true;
   if (toolStatus_ == nullptr) return;
   toolStatus_->ShowLine(QString::fromStdString(LatestOutputLine(recentOutput_)));
   // Output that stops short of a line end is a prompt the tool waits at ("Press any key
   // to continue . . . "); a progress counter redraws its line after a carriage return.
   const char last = recentOutput_.empty() ? '\n' : recentOutput_.back();
   toolStatus_->SetPromptWaiting(last != '\n' && last != '\r' && !LatestOutputLine(recentOutput_).empty());
+  // The tool went on: a dialog that opened by itself for its last prompt is not wanted.
+  if (answerDialog_ && answerByItself_ && !toolStatus_->PromptWaiting()) answerDialog_->reject();
 }
 
 std::optional<std::string> QtUi::TakeToolAnswer() { return std::exchange(answer_, std::nullopt); }
@@ -181,12 +191,35 @@ void QtUi::ToolAnswerNotTaken() {
       QCoreApplication::translate("QtUi", "%1 did not take the answer: it reads no more input").arg(toolName_));
 }
 
-void QtUi::AskToolAnswer() {
+void QtUi::AskToolAnswer(bool byItself) {
   if (toolName_.isEmpty()) return;
+  if (answerDialog_) {  // one at a time: the open one is brought forward
+    answerDialog_->raise();
+    answerDialog_->activateWindow();
+    return;
+  }
   const bool prompt = toolStatus_ != nullptr && toolStatus_->PromptWaiting();
-  ToolAnswerDialog dialog(toolName_, prompt ? toolStatus_->Line() : QString(), owner_);
-  if (dialog.exec() != QDialog::Accepted) return;
+  const QString promptText = prompt ? toolStatus_->Line() : QString();
+  ToolAnswerDialog dialog(toolName_, promptText, owner_, byItself);
+  answerDialog_ = &dialog;
+  answerByItself_ = byItself;
+  const int result = dialog.exec();
+  answerDialog_ = nullptr;
+  if (result != QDialog::Accepted) {
+    // Cancelled: not opened again for this prompt; Answer… still stands out for it.
+    if (byItself && toolStatus_ != nullptr && toolStatus_->PromptWaiting()) declinedPrompt_ = promptText;
+    return;
+  }
   AnswerTool(dialog.Answer());
+}
+
+void QtUi::OpenAnswerAtAPrompt() {
+  if (toolStatus_ == nullptr || !toolStatus_->PromptWaiting() || answerDialog_) return;
+  if (toolStatus_->Line() == declinedPrompt_) return;
+  // Opened from the loop, not from inside this tick: the dialog runs a loop of its own.
+  QTimer::singleShot(0, &secondsTimer_, [this] {
+    if (!toolName_.isEmpty() && toolStatus_->PromptWaiting() && !answerDialog_) AskToolAnswer(true);
+  });
 }
 
 void QtUi::AnswerTool(const std::string& bytes) {
@@ -224,6 +257,7 @@ void QtUi::ShowToolOutput() {
     QObject::connect(outputView_, &ToolOutputView::AnswerClicked, outputView_, [this] { AskToolAnswer(); });
   }
   outputView_->SetToolRunning(!toolName_.isEmpty());
+  if (!toolName_.isEmpty()) outputView_->SetRunningRun(RunningRecord());
   outputView_->Refresh();
   outputView_->show();
   outputView_->raise();
@@ -237,7 +271,23 @@ void QtUi::Tick() {
   RefreshToolStatus();
   // What the tool wrote since the last tick, shown in the same pass of the event loop as
   // the seconds: one repaint.
+  const bool promptBefore = toolStatus_ != nullptr && toolStatus_->PromptWaiting();
+  outputSinceTick_ = false;
   if (takeOutput_ != nullptr && *takeOutput_) (*takeOutput_)();
+  // A prompt that stood through a whole tick with nothing more written: the tool waits.
+  // (Output that only paused mid-line for a moment gets no dialog.)
+  if (promptBefore && !outputSinceTick_) OpenAnswerAtAPrompt();
+  if (outputView_ && outputView_->isVisible()) outputView_->SetRunningRun(RunningRecord());
+}
+
+ToolRunRecord QtUi::RunningRecord() const {
+  ToolRunRecord running;
+  running.commandLine = "\"" + toolName_.toStdString() + "\"";
+  running.started = runningStarted_;
+  running.duration = std::chrono::milliseconds(toolClock_.isValid() ? toolClock_.elapsed() : 0);
+  running.output = runningOutput_.Text();
+  running.outputTruncated = runningOutput_.Truncated();
+  return running;
 }
 
 void QtUi::RefreshToolStatus() {

@@ -18,14 +18,16 @@
 #include <vector>
 
 #include "core/Ports.h"
+#include "core/ToolRun.h"
 
 class QDialog;
 class QEventLoop;
-class QStatusBar;
 class QWidget;
 
 namespace quillex {
 
+class StatusArea;
+class ToolAnswerDialog;
 class ToolOutputView;
 class ToolRunningText;
 class ToolStatus;
@@ -35,7 +37,7 @@ class QtUi : public Ui {
   // `tick`, when given, is a timer of the window's that fires every second for as long
   // as the window lives; the tool's status is refreshed on its ticks. Without one (or
   // while it is stopped) a timer of our own ticks from each tool's start.
-  QtUi(QWidget* owner, QStatusBar* statusBar, QTimer* tick = nullptr);
+  QtUi(QWidget* owner, StatusArea* statusArea, QTimer* tick = nullptr);
 
   void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) override;
   void ShowMessageWithReason(const std::string& text, const std::string& caption, BoxIcon icon,
@@ -61,8 +63,10 @@ class QtUi : public Ui {
   std::optional<std::string> TakeToolAnswer() override;
   void ToolAnswerNotTaken() override;
 
-  // Asks for an answer to the running tool (ToolAnswerDialog) and hands it over.
-  void AskToolAnswer();
+  // Asks for an answer to the running tool (ToolAnswerDialog) and hands it over. Opened
+  // `byItself` when a prompt has stood a whole second: nothing is chosen in it then, and
+  // it closes when the tool goes on or ends without an answer.
+  void AskToolAnswer(bool byItself = false);
   // Hands `bytes` to the running tool at once; nothing when no tool runs.
   void AnswerTool(const std::string& bytes);
 
@@ -78,11 +82,14 @@ class QtUi : public Ui {
  private:
   void Tick();
   void RefreshToolStatus();
+  // A prompt that has stood since the last tick opens the Answer dialog, once per prompt.
+  void OpenAnswerAtAPrompt();
+  // The running tool as the tool output view lists it: its output so far.
+  ToolRunRecord RunningRecord() const;
   // exec() of a box or dialog of the command, its open time noted in the trail.
   int ExecTimed(QDialog& dialog);
 
   QWidget* owner_;
-  QStatusBar* statusBar_;
   QString toolName_;
   QElapsedTimer toolClock_;
   qint64 shownSeconds_ = -1;
@@ -96,6 +103,12 @@ class QtUi : public Ui {
   bool stopRequested_ = false;
   std::optional<std::string> answer_;  // given, not yet handed to the tool
   std::string recentOutput_;     // the end of the output, enough for its latest line
+  OutputTail runningOutput_;     // the running tool's output so far, for the output view
+  std::chrono::system_clock::time_point runningStarted_;
+  bool outputSinceTick_ = false;
+  QString declinedPrompt_;       // an opened-by-itself answer the person cancelled
+  QPointer<ToolAnswerDialog> answerDialog_;
+  bool answerByItself_ = false;
   std::vector<ToolRunRecord> runs_;
   QPointer<ToolOutputView> outputView_;
   CommandTrail trail_;

@@ -34,15 +34,25 @@ int CheckFolder(TMainForm& window, const StartFolder& start, std::ostream& out) 
     return 1;
   }
   out << "Kernel: " << PathText(kernel) << '\n';
-  const auto missing = MissingKernelTools(start.folder);
-  if (missing.empty()) {
-    out << "tools: all " << KernelToolSet().size() << " present\nresult: ready\n";
-    return 0;
+  const FolderReadiness readiness = CheckFolderReadiness(start.folder);
+  if (readiness.missingTools.empty()) {
+    out << "tools: all " << KernelToolSet().size() << " present\n";
+  } else {
+    out << "tools missing:\n";
+    for (const KernelToolUse& use : readiness.missingTools) {
+      out << "  " << use.tool << " (needed by " << use.commands << ")\n";
+    }
   }
-  out << "tools missing:\n";
-  for (const KernelToolUse& use : missing) out << "  " << use.tool << " (needed by " << use.commands << ")\n";
-  out << "result: not ready\n";
-  return 1;
+  // A Download makes the plain parameter file from the stored one, or the stored one from
+  // a plain one: either will do.
+  if (readiness.paramFile) {
+    out << "Tool: parameter file present\n";
+  } else {
+    out << "Tool: missing " << StoredParamFileName() << " (or " << PlainParamFileName() << ") in "
+        << PathText(start.folder / "Tool") << " (needed by " << ParamFileCommands << ")\n";
+  }
+  out << (readiness.Ready() ? "result: ready\n" : "result: not ready\n");
+  return readiness.Ready() ? 0 : 1;
 }
 
 }  // namespace

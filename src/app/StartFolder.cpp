@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "app/MainForm.h"
+#include "app/StatusArea.h"
 #include "core/BuildInfo.h"
 #include "core/DemoMark.h"
 #include "core/PathText.h"
@@ -92,7 +93,11 @@ std::optional<StartFolder> StartFolderFromCommandLine() {
 
 void AnnounceStartFolder(QWidget* window, const StartFolder& start) {
   if (!start.madeWorkFolder) return;
-  QTimer::singleShot(0, window, [window, text = QString::fromStdString(MadeWorkFolderNotice(start))] {
+  // The window adds where it keeps saying so until the folder is ready.
+  const QString text = QString::fromStdString(MadeWorkFolderNotice(start)) +
+                       QStringLiteral("\n\nUntil then the status bar says what is missing (\"Kernel: 0 of 8 tools "
+                                      "\u2014 Self-check\u2026\"): click it for the list and where each file goes.");
+  QTimer::singleShot(0, window, [window, text] {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok, window);
     box.setObjectName(QStringLiteral("StartFolderNotice"));
     box.setTextFormat(Qt::PlainText);
@@ -121,9 +126,9 @@ void ShowDemoMark(QMainWindow& window, const fs::path& appDir) {
   const std::string mismatch = identity.Mismatch();
   if (!identity.simulatedTools && mismatch.empty()) return;
   if (identity.simulatedTools) window.setWindowTitle(window.windowTitle() + FromView(DemoCaptionSuffix));
-  // One short word beside the tool controls' room, so the fixed-size window never widens;
-  // the caption and the tooltip say it in full. A mismatch of the mark and the tools is
-  // said in its place (a mark in a real Kernel is no demo), and is never cut.
+  // One short word at the status area's left, always whole, whatever else it says; the
+  // caption and the tooltip say it in full. A mismatch of the mark and the tools is said
+  // in its place (a mark in a real Kernel is no demo).
   QString words = identity.simulatedTools ? FromView(DemoStatusText) + QStringLiteral(".") : QString();
   if (!mismatch.empty()) words += QStringLiteral(" Demo mismatch: %1.").arg(QString::fromStdString(mismatch));
   auto* notice = new QLabel(mismatch.empty() ? QStringLiteral("Demo") : QStringLiteral("Demo mismatch"), &window);
@@ -132,10 +137,12 @@ void ShowDemoMark(QMainWindow& window, const fs::path& appDir) {
   const QString full = mismatch.empty() ? FromView(DemoStatusText) : words.trimmed();
   notice->setToolTip(full);
   notice->setAccessibleName(full);
-  // The plain mark gives way to the exit notice when the bar is full; a mismatch does not.
-  notice->ensurePolished();  // its bold face counts in its width
-  notice->setMinimumWidth(mismatch.empty() ? 1 : notice->sizeHint().width());
-  window.statusBar()->addWidget(notice);
+  notice->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);  // never narrower than its words
+  if (StatusArea* area = FindStatusArea(&window)) {
+    area->AddTop(notice, StatusArea::DemoSlot);
+  } else {
+    window.statusBar()->addWidget(notice);
+  }
 }
 
 int PrintSelfCheck(TMainForm& window, const StartFolder& start, std::ostream& out) {

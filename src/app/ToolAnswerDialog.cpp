@@ -16,7 +16,8 @@ std::string ToolLineEnd() {
 #endif
 }
 
-ToolAnswerDialog::ToolAnswerDialog(const QString& toolName, const QString& prompt, QWidget* parent)
+ToolAnswerDialog::ToolAnswerDialog(const QString& toolName, const QString& prompt, QWidget* parent,
+                                   bool nothingChosen)
     : QDialog(parent), line_(new QLineEdit(this)) {
   setObjectName(QStringLiteral("ToolAnswerDialog"));
   setWindowTitle(tr("Answer %1").arg(toolName));
@@ -50,8 +51,16 @@ ToolAnswerDialog::ToolAnswerDialog(const QString& toolName, const QString& promp
   enter->setToolTip(tr("Press Enter, as at the tool's console"));
   sendLine->setToolTip(tr("Send the typed line, then Enter"));
   sendKey->setToolTip(tr("Send the typed line's first character alone, as one key press"));
-  // Enter in the field sends the line; an empty field sends Enter alone.
-  sendLine->setDefault(true);
+  if (nothingChosen) {
+    // No button takes Enter unless it has the focus and the person moved it there.
+    for (QPushButton* button : {enter, sendLine, sendKey, cancel}) {
+      button->setAutoDefault(false);
+      button->setDefault(false);
+    }
+  } else {
+    // Enter in the field sends the line; an empty field sends Enter alone.
+    sendLine->setDefault(true);
+  }
   const auto typedKey = [this] { return !line_->text().isEmpty(); };
   sendKey->setEnabled(typedKey());
   connect(line_, &QLineEdit::textChanged, sendKey, [sendKey, typedKey] { sendKey->setEnabled(typedKey()); });

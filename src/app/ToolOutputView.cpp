@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -61,6 +62,19 @@ QString ToolRunText(const ToolRunRecord& run) {
   return text;
 }
 
+QString RunningToolText(const ToolRunRecord& run) {
+  QString text;
+  text += QStringLiteral("Tool: %1 (running)\n").arg(ToolName(run));
+  text += QStringLiteral("Started: %1\n").arg(StartText(run));
+  text += QStringLiteral("Running for: %1\n").arg(DurationText(run));
+  text += run.outputTruncated ? QStringLiteral("Output so far (its last MiB):\n") : QStringLiteral("Output so far:\n");
+  QString output = QString::fromUtf8(run.output.data(), static_cast<qsizetype>(run.output.size()));
+  output.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text += output;
+  if (!output.isEmpty() && !output.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+  return text;
+}
+
 ToolOutputView::ToolOutputView(const std::vector<ToolRunRecord>& runs, QString appDir, QWidget* parent)
     : QDialog(parent), runs_(runs), appDir_(std::move(appDir)), list_(new QListWidget(this)), text_(new QPlainTextEdit(this)) {
   setObjectName(QStringLiteral("ToolOutputView"));
@@ -99,8 +113,23 @@ ToolOutputView::ToolOutputView(const std::vector<ToolRunRecord>& runs, QString a
   Refresh();
 }
 
+QString ToolOutputView::RunningRow() const {
+  return QStringLiteral("%1   %2   running for %3").arg(StartText(*running_), ToolName(*running_), DurationText(*running_));
+}
+
+const ToolRunRecord* ToolOutputView::RunAt(int row) const {
+  if (row < 0) return nullptr;
+  if (running_) {
+    if (row == 0) return &*running_;
+    --row;
+  }
+  if (static_cast<std::size_t>(row) >= runs_.size()) return nullptr;
+  return &runs_[runs_.size() - 1 - static_cast<std::size_t>(row)];
+}
+
 void ToolOutputView::Refresh() {
   list_->clear();
+  if (running_) list_->addItem(RunningRow());
   for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
     list_->addItem(QStringLiteral("%1   %2   %3   exit code %4")
                        .arg(StartText(*run), ToolName(*run), DurationText(*run), ExitText(*run)));
@@ -109,13 +138,33 @@ void ToolOutputView::Refresh() {
   ShowSelectedRun();
 }
 
-void ToolOutputView::ShowSelectedRun() {
-  const int row = list_->currentRow();
-  if (row < 0 || static_cast<std::size_t>(row) >= runs_.size()) {
-    text_->setPlainText(runs_.empty() ? tr("No tool has run yet.") : QString());
+void ToolOutputView::SetRunningRun(const ToolRunRecord& running) {
+  const bool listed = running_.has_value();
+  running_ = running;
+  if (!listed) {
+    Refresh();
     return;
   }
-  text_->setPlainText(ToolRunText(runs_[runs_.size() - 1 - static_cast<std::size_t>(row)]));
+  // Each second: the row and, when it is the one read, its text; the rest stays put.
+  list_->item(0)->setText(RunningRow());
+  if (list_->currentRow() == 0) {
+    const QString text = RunningToolText(*running_);
+    if (text != text_->toPlainText()) {
+      const int scroll = text_->verticalScrollBar()->value();
+      const bool atEnd = scroll == text_->verticalScrollBar()->maximum();
+      text_->setPlainText(text);
+      text_->verticalScrollBar()->setValue(atEnd ? text_->verticalScrollBar()->maximum() : scroll);
+    }
+  }
+}
+
+void ToolOutputView::ShowSelectedRun() {
+  const ToolRunRecord* run = RunAt(list_->currentRow());
+  if (run == nullptr) {
+    text_->setPlainText(runs_.empty() && !running_ ? tr("No tool has run yet.") : QString());
+    return;
+  }
+  text_->setPlainText(running_ && run == &*running_ ? RunningToolText(*run) : ToolRunText(*run));
 }
 
 QString ToolOutputView::AllText() const {
@@ -127,7 +176,13 @@ QString ToolOutputView::AllText() const {
   return text;
 }
 
-void ToolOutputView::SetToolRunning(bool running) { answer_->setEnabled(running); }
+void ToolOutputView::SetToolRunning(bool running) {
+  answer_->setEnabled(running);
+  if (!running && running_) {
+    running_.reset();
+    Refresh();
+  }
+}
 
 void ToolOutputView::SaveAs() { SaveTextWithDialog(this, AllText(), QStringLiteral("tools"), appDir_); }
 

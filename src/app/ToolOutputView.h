@@ -1,5 +1,5 @@
 // The tool output view (`ToolOutputView`): every tool run since the utility started,
-// newest first, with its command line, working folder, start time, duration, exit code
+// newest first, the running one (with its output so far) at the top, with its command line, working folder, start time, duration, exit code
 // and captured output. The text can be selected and copied, and the whole list saved as
 // a plain-text file. It only reads the runs it is given; the window keeps them. While a
 // tool runs, its Answer… button (`ToolOutputAnswer`) sends the tool input, as the status
@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 #include <vector>
 
 #include "core/ToolRun.h"
@@ -31,8 +32,11 @@ class ToolOutputView : public QDialog {
   // Every run as plain text, newest first.
   QString AllText() const;
 
-  // Enables the Answer… button while a tool runs.
+  // Enables the Answer… button while a tool runs; a run that ends leaves the list's top.
   void SetToolRunning(bool running);
+  // The running tool as it stands now (its name, start, seconds and output so far),
+  // listed first; its text follows while it is the one selected.
+  void SetRunningRun(const ToolRunRecord& running);
 
  signals:
   void AnswerClicked();
@@ -41,7 +45,12 @@ class ToolOutputView : public QDialog {
   void ShowSelectedRun();
   void SaveAs();
 
+  // The run behind list row `row`; null for none.
+  const ToolRunRecord* RunAt(int row) const;
+  QString RunningRow() const;
+
   const std::vector<ToolRunRecord>& runs_;
+  std::optional<ToolRunRecord> running_;
   QString appDir_;
   QListWidget* list_;
   QPlainTextEdit* text_;
@@ -50,5 +59,7 @@ class ToolOutputView : public QDialog {
 
 // The text of one run: a header block, then the output as captured.
 QString ToolRunText(const ToolRunRecord& run);
+// The same for the run still going: its seconds so far and its output so far.
+QString RunningToolText(const ToolRunRecord& run);
 
 }  // namespace quillex

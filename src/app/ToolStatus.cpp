@@ -15,6 +15,7 @@
 #include <QTextLayout>
 
 #include "app/CountGlyphs.h"
+#include "app/StatusArea.h"
 #include "core/ToolRun.h"
 
 namespace quillex {
@@ -33,6 +34,13 @@ class PlainProgressBar : public QProgressBar {
  public:
   using QProgressBar::QProgressBar;
 
+  // Said across the bar in place of a percentage: the tool waits for the person.
+  void SetWaitingText(const QString& text) {
+    if (text == waitingText_) return;
+    waitingText_ = text;
+    update();
+  }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
@@ -40,6 +48,11 @@ class PlainProgressBar : public QProgressBar {
     // Filled rectangles only: an outline goes through the stroker, several times the cost.
     painter.fillRect(rect(), colours.color(QPalette::Mid));
     painter.fillRect(rect().adjusted(1, 1, -1, -1), colours.color(QPalette::Base));
+    if (!waitingText_.isEmpty()) {
+      painter.setPen(colours.color(QPalette::Text));
+      painter.drawText(rect(), Qt::AlignCenter, waitingText_);
+      return;
+    }
     const int span = maximum() - minimum();
     const int inner = width() - 2;
     const int done = span > 0 ? static_cast<int>(static_cast<qint64>(value() - minimum()) * inner / span) : 0;
@@ -74,11 +87,12 @@ class PlainProgressBar : public QProgressBar {
 
  private:
   CountGlyphs glyphs_;
+  QString waitingText_;
 };
 
-// The tool's latest line, cut to fit with an ellipsis. The label holds the whole line;
-// only its painting cuts it. A line that fits, as most do, is laid out once, where
-// cutting it first and painting the result would lay it out twice: a new line comes
+// The tool's latest line, cut at a word to fit with an ellipsis. The label holds the
+// whole line; only its painting cuts it. A line that fits, as most do, is laid out once,
+// where cutting it first and painting the result would lay it out twice: a new line comes
 // each second for as long as a tool runs.
 class LineLabel : public QLabel {
  public:
@@ -98,8 +112,7 @@ class LineLabel : public QLabel {
       layout.draw(&painter, QPointF(area.left(), area.top() + (area.height() - line.height()) / 2));
       return;
     }
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, ElideAtWord(text(), fontMetrics(), area.width()));
   }
 };
 
@@ -124,17 +137,17 @@ ToolStatus::ToolStatus(QWidget* parent)
 
   // A tool's words are shown as written, never as markup.
   lineLabel_->setTextFormat(Qt::PlainText);
-  // Narrow enough that "Running <tool>… N s" keeps its room in the window's width. Its
-  // height is fixed too: a label whose size can change has every new line lay out the
-  // whole window again and repaint the status bar, once for each line a tool prints.
-  lineLabel_->setFixedSize(90, lineLabel_->fontMetrics().height());
+  // The line takes the room the buttons leave (Place). Its size is fixed between resizes:
+  // a label whose size can change has every new line lay out the whole window again and
+  // repaint the status bar, once for each line a tool prints.
+  lineLabel_->setFixedSize(MinimumLineWidth, lineLabel_->fontMetrics().height());
   progress_->setRange(0, 100);
   progress_->setFixedSize(80, std::min(progress_->sizeHint().height(), stopButton_->sizeHint().height()));
 
   // The controls sit side by side at fixed places (Place) and keep them while hidden; no
   // layout manages them. Showing or hiding a control in a layout has the layout, and
   // each one above it, work out every control's size again: at each tool's start and end.
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   // Opaque, so a new line or percentage repaints these controls alone, not the status
   // bar and the window beneath them as well.
   setAutoFillBackground(true);
@@ -146,29 +159,36 @@ ToolStatus::ToolStatus(QWidget* parent)
   ToolFinished();
 }
 
-QSize ToolStatus::sizeHint() const { return size_; }
+QSize ToolStatus::sizeHint() const { return {size_.width() + PreferredLineWidth, size_.height()}; }
 
-QSize ToolStatus::minimumSizeHint() const { return size_; }
+QSize ToolStatus::minimumSizeHint() const { return {size_.width() + MinimumLineWidth, size_.height()}; }
 
 void ToolStatus::Place() {
   int spacing = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, this);
   if (spacing < 0) spacing = style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton, Qt::Horizontal);
   if (spacing < 0) spacing = 6;
-  const QSize sizes[] = {lineLabel_->size(), progress_->size(),
-                         answerButton_->sizeHint().boundedTo(answerButton_->maximumSize()), stopButton_->sizeHint(),
-                         outputButton_->sizeHint()};
+  QWidget* const controls[] = {lineLabel_, progress_, answerButton_, stopButton_, outputButton_};
+  constexpr int count = static_cast<int>(std::size(controls));
+  QSize sizes[] = {lineLabel_->size(), progress_->size(),
+                   answerButton_->sizeHint().boundedTo(answerButton_->maximumSize()), stopButton_->sizeHint(),
+                   outputButton_->sizeHint()};
   int height = 0;
-  for (const QSize& size : sizes) height = std::max(height, size.height());
+  int others = 0;  // everything but the line, with the spacing
+  for (int i = 0; i < count; ++i) {
+    height = std::max(height, sizes[i].height());
+    if (i > 0) others += sizes[i].width() + spacing;
+  }
+  // The line takes what the buttons leave, never less than its minimum.
+  sizes[0].setWidth(std::max(MinimumLineWidth, width() - others));
+  if (lineLabel_->size() != sizes[0]) lineLabel_->setFixedSize(sizes[0]);
   // Each control at its own size, centred in the height the status bar gives.
   const int top = std::max(0, (this->height() - height) / 2);
   int x = 0;
-  QWidget* const controls[] = {lineLabel_, progress_, answerButton_, stopButton_, outputButton_};
-  constexpr int count = static_cast<int>(std::size(controls));
   for (int i = 0; i < count; ++i) {
     controls[i]->setGeometry(x, top + (height - sizes[i].height()) / 2, sizes[i].width(), sizes[i].height());
     x += sizes[i].width() + (i < count - 1 ? spacing : 0);
   }
-  const QSize size(x, height);
+  const QSize size(others, height);
   if (size != size_) {
     size_ = size;
     updateGeometry();
@@ -221,6 +241,8 @@ void ToolStatus::SetPromptWaiting(bool waiting) {
   answerButton_->setPalette(colours);
   answerButton_->setToolTip(waiting ? tr("The tool waits for an answer: %1").arg(line_)
                                     : tr("Send the running tool a key or a line, as at its console"));
+  // The bar says the tool waits for the person, not that it is busy.
+  static_cast<PlainProgressBar*>(progress_)->SetWaitingText(waiting ? tr("waiting") : QString());
 }
 
 void ToolStatus::ShowNotice(const QString& text, const QString& details) {
@@ -235,6 +257,7 @@ void ToolStatus::ShowLine(const QString& line) {
   line_ = line;
   lineLabel_->setText(line_);
   lineLabel_->setToolTip(line_);
+  lineLabel_->setAccessibleDescription(line_);
   if (const auto percent = ProgressPercent(line_.toStdString())) {
     busy_ = false;
     SetTextVisible(true);
@@ -249,7 +272,7 @@ void ToolStatus::ShowLine(const QString& line) {
 }
 
 void ToolStatus::Pulse() {
-  if (!busy_) return;
+  if (!busy_ || promptWaiting_) return;
   SetProgress(progress_->value() >= 100 ? 0 : progress_->value() + 20);
 }
 
@@ -285,7 +308,7 @@ ToolRunningText::ToolRunningText(QWidget* parent) : QWidget(parent) {
 QSize ToolRunningText::sizeHint() const {
   if (fullName_.isEmpty()) return {0, minimumHeight()};
   const QFontMetricsF metrics(font());
-  const QString seconds = slow_ ? QStringLiteral("000 s, taking longer than usual") : QStringLiteral("000 s");
+  const QString seconds = slow_ ? QStringLiteral("0000 s, taking longer than usual") : QStringLiteral("0000 s");
   return {static_cast<int>(std::ceil(2 * RunningTextMargin + metrics.horizontalAdvance(fullName_) +
                                      metrics.horizontalAdvance(seconds))),
           minimumHeight()};
@@ -308,38 +331,6 @@ bool TakingLongerThanUsual(std::chrono::milliseconds elapsed, std::span<const st
   std::chrono::milliseconds total{0};
   for (const auto duration : earlier) total += duration;
   return elapsed > 3 * total / static_cast<long>(earlier.size());
-}
-
-FittedLabel::FittedLabel(QWidget* parent) : QLabel(parent) {
-  setTextFormat(Qt::PlainText);
-  // Its minimum is nothing, so the window's is never raised by it.
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
-
-void FittedLabel::SetPreferredWidth(int width) {
-  preferredWidth_ = width;
-  updateGeometry();
-}
-
-void FittedLabel::SetFullText(const QString& text) {
-  setText(text);
-  setToolTip(text);
-  update();
-}
-
-QSize FittedLabel::minimumSizeHint() const { return {minimumWidth(), fontMetrics().height()}; }
-
-QSize FittedLabel::sizeHint() const {
-  return {std::min(fontMetrics().horizontalAdvance(text()), preferredWidth_), QLabel::sizeHint().height()};
-}
-
-void FittedLabel::paintEvent(QPaintEvent*) {
-  if (text().isEmpty()) return;
-  QPainter painter(this);
-  painter.setPen(palette().color(foregroundRole()));
-  const QRect area = contentsRect();
-  painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
 }
 
 void ToolRunningText::Show(const QString& toolName, qint64 seconds, bool slow) {

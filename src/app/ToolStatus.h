@@ -1,10 +1,11 @@
-// The running tool in the status bar, beside "Running <tool>… N s": its latest output
-// line (cut to fit), a progress bar (`ToolProgress`) that shows the percentage the line
+// The running tool in the status area's bottom row, below "Running <tool>… N s": its
+// latest output line (cut at a word to fit, whole in its tooltip and for readers), a
+// progress bar (`ToolProgress`) that shows the percentage the line
 // holds or a busy indicator, the Answer… button (`AnswerToolBtn`) that sends the tool
 // input as its console would, the Stop Tool button (`StopToolBtn`), and the button that
 // opens the tool output view (`ToolOutputBtn`). Only the last is shown when no tool runs.
 // When the tool's output ends without a line end, it is waiting at a prompt: the line
-// shows the prompt and the Answer… button stands out.
+// shows the prompt, the Answer… button stands out and the bar says "waiting".
 //
 // The busy indicator steps once a second (Pulse) instead of the style's own animation,
 // which repaints many times a second for as long as a tool runs.
@@ -59,6 +60,10 @@ class ToolStatus : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  // The line's least and wished-for widths; it takes whatever the window leaves between.
+  static constexpr int MinimumLineWidth = 60;
+  static constexpr int PreferredLineWidth = 240;
+
   // Places the controls side by side, each at its own size, and works out this widget's.
   void Place();
   void SetProgress(int value);
@@ -83,28 +88,6 @@ class ToolStatus : public QWidget {
 inline constexpr std::chrono::seconds SlowToolFloor{10};
 bool TakingLongerThanUsual(std::chrono::milliseconds elapsed, std::span<const std::chrono::milliseconds> earlier);
 
-// A one-line label that never asks for more width than it is given: its text is cut to
-// fit with an ellipsis, and the whole text is its tooltip. For the status bar, whose
-// widgets would otherwise widen the window.
-class FittedLabel : public QLabel {
-  Q_OBJECT
-
- public:
-  explicit FittedLabel(QWidget* parent = nullptr);
-  void SetFullText(const QString& text);
-  // The most it asks for while there is room; it may always be given less.
-  void SetPreferredWidth(int width);
-  QString FullText() const { return text(); }
-  QSize minimumSizeHint() const override;
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  int preferredWidth_ = 0;
-};
-
 // "Running <tool>… N s", at the status bar's left while a tool runs. Only the seconds are
 // laid out and painted anew each second, where the status bar's own message would lay
 // out and paint the whole text every second.
@@ -119,10 +102,11 @@ class ToolRunningText : public QWidget {
   void Clear();
   // What is shown; empty when no tool runs.
   QString Text() const { return fullName_ + seconds_; }
-  // The whole text's width (the seconds given room for three digits), asked for while
-  // there is room; it is cut to less when there is not.
+  // The whole text's width (the seconds given room for four digits), asked for and kept:
+  // the status area gives the tool's name and its seconds their room. Given less (a
+  // window made narrower than designed), the name is cut and the seconds stay whole.
   QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return {0, minimumHeight()}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  signals:
   void TextChanged(const QString& text);

@@ -137,7 +137,7 @@ class FleetWindowTest : public QObject {
     QCOMPARE(window.Cell(5, FleetView::StepColumn), QStringLiteral("Err: flash programming failed."));
     QCOMPARE(window.view->SummaryText(), QStringLiteral("8 of 8 done: 7 ok, 1 failed"));
     auto* status = window.form.findChild<QLabel*>(QStringLiteral("FleetStatus"));
-    QCOMPARE(status->text(), QStringLiteral("Fleet: 8 of 8 done: 7 ok, 1 failed"));
+    QCOMPARE(status->text(), QStringLiteral("Fleet: 8 of 8 done, 1 failed"));
     QVERIFY(window.form.Form().DownloadBtn->isEnabled());
     QVERIFY(window.watcher.boxes.empty());
 
@@ -169,8 +169,13 @@ class FleetWindowTest : public QObject {
         }(),
         4, 60000);
     auto* status = window.form.findChild<QLabel*>(QStringLiteral("FleetStatus"));
+    // The view closed, the status area still shows the run, and a click opens the view.
+    window.view->close();
     QVERIFY(status->isVisible());
-    QCOMPARE(status->text(), QStringLiteral("Fleet: 0 of 8 done: 0 ok, 0 failed; 4 running"));
+    QCOMPARE(status->text(), QStringLiteral("Fleet: 0 of 8 done, 0 failed"));
+    window.Grab(&window.form, QStringLiteral(".running.png"));
+    QTest::mouseClick(status, Qt::LeftButton);
+    QVERIFY(window.view->isVisible());
 
     window.watcher.onBox = [](QMessageBox& box) {
       QCOMPARE(box.objectName(), QStringLiteral("FleetStopQuestion"));

@@ -46,6 +46,17 @@ TEST(SelfCheckTest, RunsWithoutADisplayAndNamesAMissingTool) {
   EXPECT_EQ(lacking.status, 1) << lacking.out;
   EXPECT_NE(lacking.out.find("get_stations.bat"), std::string::npos) << lacking.out;
   EXPECT_EQ(lacking.out.find("read.exe"), std::string::npos) << lacking.out;
+
+  // Every tool there, but Tool holds neither parameter file: a Download cannot run.
+  for (const char* name : {"prm_Quillex5.dat", "prm_Quillex5.inf"}) std::filesystem::remove(demo.path() / "Tool" / name);
+  std::filesystem::remove(demo.path() / "Kernel" / "get_stations.bat");
+  std::filesystem::copy(demo.path() / "Kernel" / "version.bat", demo.path() / "Kernel" / "get_stations.bat",
+                        std::filesystem::copy_options::copy_symlinks);
+  const Finished noParams = SelfCheck(demo.path());
+  EXPECT_EQ(noParams.status, 1) << noParams.out;
+  EXPECT_NE(noParams.out.find("tools: all 8 present"), std::string::npos) << noParams.out;
+  EXPECT_NE(noParams.out.find("Tool: missing prm_Quillex5.dat (or prm_Quillex5.inf)"), std::string::npos) << noParams.out;
+  EXPECT_NE(noParams.out.find("(needed by Download)"), std::string::npos) << noParams.out;
 }
 
 }  // namespace

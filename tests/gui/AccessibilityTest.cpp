@@ -191,10 +191,15 @@ class AccessibilityTest : public QObject {
     auto& ui = form.Form();
     auto* outputButton = form.findChild<QPushButton*>(QStringLiteral("ToolOutputBtn"));
 
-    // Tab goes on from the Upgrade tab's last control to the status bar.
+    // Tab goes on from the Upgrade tab's last control to the status area: its top row
+    // (here the not-ready notice, as this folder has no Kernel), then the tool's controls.
     ui.UpgradeMacQueryBtn->setFocus();
     QTest::keyClick(ui.UpgradeMacQueryBtn, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.findChild<QWidget*>(QStringLiteral("KernelNotice")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), outputButton);
+    QTest::keyClick(outputButton, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.findChild<QWidget*>(QStringLiteral("ViewsBtn")));
     // Ctrl+Tab goes to the other tab, as the README says.
     ui.DownloadBtn->setFocus();
     QTest::keyClick(ui.DownloadBtn, Qt::Key_Tab, Qt::ControlModifier);

@@ -377,6 +377,12 @@ const std::set<std::pair<std::string, std::string>> OpaqueSites{
      "tr ( \"Stop every tool the fleet runs now? No further target is started.\n\n\" ) + Text ( question . text )"},
     // A fleet's boxes and questions are the Download's, passed on; the commands are scanned.
     {"src/cli/FleetCli.cpp", "event . text"},
+    // The not-ready box lists what the folder lacks and where to copy it (NotReadyText,
+    // checked by StatusAreaTest); the job records folder's box names the folder.
+    {"src/app/MainForm.cpp",
+     "text . empty ( ) ? tr ( \"This work folder holds every tool and the parameter file.\" ) : QString :: "
+     "fromStdString ( text )"},
+    {"src/app/MainForm.cpp", "tr ( \"No file manager opened the job records folder. It is:\n%1\" ) . arg ( path )"},
 };
 
 class MessageCoverage : public ::testing::Test {
