@@ -129,7 +129,8 @@ std::string CsvField(std::string_view text) {
 
 std::string JobCsvHeader() {
   return "Start,Seconds,Front end,Command,Interface,PC address,Target MAC,Version before,Version after,"
-         "Device information,Verdict,Decided by,Device information before,Mismatch,Demo,SNR,PER,PE\r\n";
+         "Device information,Verdict,Decided by,Device information before,Mismatch,Demo,SNR,PER,PE,"
+         "Remote MAC,Samples file\r\n";
 }
 
 std::string JobCsvLine(const JobRecord& record) {
@@ -138,7 +139,8 @@ std::string JobCsvLine(const JobRecord& record) {
                                 record.interfaceName, record.pcAddress, record.targetMac, record.versionBefore,
                                 record.versionAfter, record.deviceInfo, std::string(VerdictWord(record.verdict)),
                                 record.decidedBy, record.deviceInfoBefore, record.mismatch,
-                                record.demo ? "yes" : "no", record.snr, record.per, record.pe};
+                                record.demo ? "yes" : "no", record.snr, record.per, record.pe,
+                                record.remoteMac, record.samplesFile};
   std::string line;
   for (const std::string& field : fields) {
     if (!line.empty()) line += ',';

@@ -108,6 +108,7 @@ JobRun::JobRun(JobLog& log, const AppContext& ctx, std::string command, std::str
   record_.pcAddress = ctx.CurrentIp;
   record_.targetMac = MacHyphenText(target_);
   record_.demo = HoldsSimulatedKernel(ctx.AppDir);
+  if (record_.command == "Diagnose") record_.remoteMac = MacHyphenText(ctx.RemoteMac);
 }
 
 void JobRun::Append(const std::string& line) {

@@ -57,7 +57,7 @@ class CliEndToEndTest : public ::testing::Test {
     std::vector<CsvRow> rows;
     const auto csv = ReadCsv(ReadFile(demo.path() / "Reports" / "jobs.csv"));
     for (std::size_t i = 1; i < csv.size(); ++i) {
-      EXPECT_EQ(csv[i].size(), 18u);
+      EXPECT_EQ(csv[i].size(), 20u);
       EXPECT_EQ(csv[i][2], "command line");
       EXPECT_EQ(csv[i][4], "Bench adapter");
       EXPECT_EQ(csv[i][5], "192.0.2.2");
