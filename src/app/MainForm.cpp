@@ -16,6 +16,7 @@
 #include "app/Accessibility.h"
 #include "app/ExceptionDisplay.h"
 #include "app/FleetView.h"
+#include "app/LineViews.h"
 #include "app/LogPaneMenu.h"
 #include "app/ServiceChord.h"
 #include "app/StartFolder.h"
@@ -103,6 +104,7 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
   exitNotice_->hide();
   statusBar()->addPermanentWidget(exitNotice_, 1);
   InstallFleet(*this);
+  InstallLineViews(*this);
 
   // The status line of a running tool is refreshed on Timer1's ticks, so the window
   // wakes once a second for both.

@@ -62,6 +62,13 @@ class TMainForm : public QMainWindow {
   bool RunCommand(const std::function<void()>& command);
   // A fleet run counts as a command while it runs: buttons off, Exit waits for its end.
   void SetFleetRunning(bool running);
+  // The job records of this run, for the views that write records of their own.
+  JobLog& Jobs() { return jobs_; }
+
+ public slots:
+  // The line survey and line monitor views, made on first use.
+  void openLineSurvey();
+  void openLineMonitor();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
