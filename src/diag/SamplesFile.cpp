@@ -58,9 +58,10 @@ bool SplitCsv(const std::string& line, std::vector<std::string>& fields) {
   return !quoted;
 }
 
-// A field the file neutralised for spreadsheets ('=...) reads back as written.
+// A field the file made safe for spreadsheets reads back as written: CsvField puts an
+// apostrophe before a formula-like text and before a leading apostrophe of its own.
 std::string Unneutralised(const std::string& field) {
-  if (field.size() >= 2 && field[0] == '\'' && std::strchr("=+-@\t\r'", field[1]) != nullptr) return field.substr(1);
+  if (!field.empty() && field[0] == '\'') return field.substr(1);
   return field;
 }
 
