@@ -12,7 +12,7 @@ namespace {
 constexpr double LeftMargin = 56;
 constexpr double RightMargin = 16;
 constexpr double TopMargin = 26;     // the legend
-constexpr double BottomMargin = 40;  // the x labels and the failed-test strip
+constexpr double BottomMargin = 44;  // the failed-test strip, the x labels and the x title
 
 QString Num(double value, int precision = 3) { return QString::number(value, 'g', precision); }
 
@@ -291,7 +291,8 @@ void TimeChart::Paint(QPainter& p, const QRectF& area) const {
     p.drawText(QPointF(x - fm.horizontalAdvance(label) / 2, perPlot.bottom() + fm.ascent() + 4), label);
   }
   const QString xTitle = hours ? tr("time (h)") : minutes ? tr("time (min)") : tr("time (s)");
-  p.drawText(QPointF(perPlot.right() - fm.horizontalAdvance(xTitle), perPlot.bottom() + fm.ascent() + 4), xTitle);
+  p.drawText(QPointF(perPlot.right() - fm.horizontalAdvance(xTitle), perPlot.bottom() + fm.height() + fm.ascent() + 4),
+             xTitle);
 
   // Thresholds.
   const QualityThresholds& t = LineThresholds;
@@ -329,8 +330,9 @@ void TimeChart::Paint(QPainter& p, const QRectF& area) const {
       const double x = snrPlot.left() + c + 0.5;
       if (col.failed) {
         // A failed test: a light band through the plots, a solid mark on the time line.
-        p.fillRect(QRectF(x - 1, snrPlot.top(), 3, snrPlot.height()), QColor(255, 200, 200));
-        p.fillRect(QRectF(x - 2, perPlot.bottom() + 1, 5, 8), FailedColour);
+        p.fillRect(QRect(static_cast<int>(x) - 1, static_cast<int>(snrPlot.top()), 3, static_cast<int>(snrPlot.height())),
+                   QColor(255, 200, 200));
+        p.fillRect(QRect(static_cast<int>(x) - 2, static_cast<int>(perPlot.bottom()) + 1, 5, 8), FailedColour);
       }
       if (!col.measured) {
         // A column no test ended in keeps the trace going; a failed test breaks it.
@@ -340,13 +342,16 @@ void TimeChart::Paint(QPainter& p, const QRectF& area) const {
         }
         continue;
       }
-      p.setPen(QPen(snrColour, 1.5));
+      // One-pixel pens and whole-pixel rectangles keep the repaint on the fast path.
+      p.setPen(QPen(snrColour, 1));
       const QPointF snrTop(x, YForSnr(area, col.snrMax)), snrBottom(x, YForSnr(area, col.snrMin));
       if (lastSnr) p.drawLine(*lastSnr, QPointF(x, (snrTop.y() + snrBottom.y()) / 2));
       p.drawLine(snrTop, snrBottom);
-      p.fillRect(QRectF(x - 1.5, snrTop.y() - 1.5, 3, snrBottom.y() - snrTop.y() + 3), snrColour);
+      p.fillRect(QRect(static_cast<int>(x) - 1, static_cast<int>(snrTop.y()) - 1, 3,
+                       static_cast<int>(snrBottom.y() - snrTop.y()) + 3),
+                 snrColour);
       lastSnr = QPointF(x, (snrTop.y() + snrBottom.y()) / 2);
-      p.setPen(QPen(PerColour, 1.5));
+      p.setPen(QPen(PerColour, 1));
       const QPointF perTop(x, YForPer(area, col.perMax)), perBottom(x, YForPer(area, col.perMin));
       if (lastPer) p.drawLine(*lastPer, QPointF(x, (perTop.y() + perBottom.y()) / 2));
       p.drawLine(perTop, perBottom);

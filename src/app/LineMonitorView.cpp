@@ -84,7 +84,8 @@ LineMonitorView::LineMonitorView(TMainForm& main)
   stats_label_->setObjectName(QStringLiteral("MonitorStats"));
   stats_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   stats_label_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  stats_label_->setMinimumWidth(300);
+  stats_label_->setWordWrap(true);
+  stats_label_->setFixedWidth(320);  // the chart takes the rest
   status_->setObjectName(QStringLiteral("MonitorStatus"));
   status_->setWordWrap(true);
   target_->setWordWrap(true);

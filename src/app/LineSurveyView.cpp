@@ -69,6 +69,9 @@ LineSurveyView::LineSurveyView(TMainForm& main)
   top->addWidget(chart_);
   split->addWidget(top);
   split->addWidget(details_);
+  top->setStretchFactor(0, 1);
+  top->setStretchFactor(1, 1);
+  table_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("02-A7-3C-00-00-00  35.20  0.0123  16MBd/8bpb/Mask2  marginal  3.0")) + 40);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 1);
   auto* layout = new QVBoxLayout(this);
@@ -118,6 +121,7 @@ void LineSurveyView::AddRow(const LineSample& s) {
   table_->setItem(row, QualityColumn, quality);
   table_->setItem(row, SecondsColumn, new NumberItem(QString::number(s.seconds, 'f', 1), s.seconds));
   table_->setSortingEnabled(sorting);
+  table_->resizeColumnsToContents();  // a MAC or a failure is never cut
 }
 
 void LineSurveyView::ShowDetails() {
