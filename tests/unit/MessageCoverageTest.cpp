@@ -372,6 +372,12 @@ const std::set<std::pair<std::string, std::string>> OpaqueSites{
      "tr ( \"Stop every tool the fleet runs now? No further target is started.\n\n\" ) + Text ( question . text )"},
     // A fleet's boxes and questions are the Download's, passed on; the commands are scanned.
     {"src/cli/FleetCli.cpp", "event . text"},
+    // The line views' own boxes name the file and the reason (a report that cannot be
+    // saved, a samples file that cannot be read or written); LineRunTest and
+    // LineViewsWindowTest check them.
+    {"src/app/LineSurveyView.cpp",
+     "tr ( \"Can't save the report to %1: %2\" ) . arg ( QDir :: toNativeSeparators ( path ) , * error )"},
+    {"src/app/LineMonitorView.cpp", "text"},
 };
 
 class MessageCoverage : public ::testing::Test {
