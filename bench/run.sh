@@ -25,3 +25,6 @@ QT_QPA_PLATFORM=offscreen "$build/bench_soak" "${soak_args[@]}"
 
 echo "== Parallel fleet: the simulated bench of sixteen targets with sixteen workers and with one, at the simulator's speed (about 4 minutes) =="
 "$build/bench_fleet"
+
+echo "== Line monitor: an hour of back-to-back tests sped up, the chart's repaint, a survey of sixteen stations =="
+"$build/bench_monitor"

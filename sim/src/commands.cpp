@@ -61,7 +61,7 @@ void PrintStatus(const fs::path& kernelDir, const Network& network, std::ostream
         const char* label = "  line         ";
         for (const Station& s : t.stations) {
             out << label << ColonMac(s.mac) << "  snr " << s.snr << " dB, per " << s.per << ", rate " << s.rate1 << ' '
-                << s.rate2 << '\n';
+                << s.rate2 << (s.vary.Empty() ? "" : "  (varies from test to test)") << '\n';
             label = "               ";
         }
         out << "  faults       " << FaultSummary(t.faults) << '\n';
@@ -177,6 +177,7 @@ int RunCommand(const std::vector<std::string>& args, const fs::path& program, st
         const fs::path kernelDir = KernelDirOf(dir);
         if (command == "reset") {
             ReplaceNetwork(kernelDir, DemoNetwork());
+            fs::remove(kernelDir / "line-tests.txt");  // the varying lines start over
             out << "demo network restored in " << PathText(NetworkPath(kernelDir)) << '\n';
             return 0;
         }

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <set>
 
 namespace quillex::sim {
@@ -138,8 +140,62 @@ Faults ReadFaults(const Reader& in) {
     return faults;
 }
 
+std::vector<double> ReadSteps(const Reader& in, double low, double high) {
+    std::vector<double> steps;
+    for (std::size_t i = 0; i < in.ArraySize(); ++i) {
+        const double v = in.Element(i).Number();
+        if (v < low || v > high) in.Element(i).Fail("expected a number from " + std::to_string(low) + " to " + std::to_string(high));
+        steps.push_back(v);
+    }
+    if (steps.empty()) in.Fail("expected at least one value");
+    return steps;
+}
+
+LineVariation ReadVariation(const Reader& in) {
+    in.Object({"snr", "per", "drift", "dropout"});
+    LineVariation vary;
+    if (in.Has("snr")) vary.snrSteps = ReadSteps(in.Member("snr"), -100, 100);
+    if (in.Has("per")) vary.perSteps = ReadSteps(in.Member("per"), 0, 1);
+    if (in.Has("drift")) {
+        const Reader drift = in.Member("drift");
+        drift.Object({"seed", "snr", "per"});
+        vary.drift = true;
+        vary.seed = static_cast<unsigned>(drift.Member("seed").Integer(0, 1000000));
+        vary.driftSnr = drift.Has("snr") ? drift.Member("snr").Number() : 0;
+        vary.driftPer = drift.Has("per") ? drift.Member("per").Number() : 0;
+        if (vary.driftSnr < 0 || vary.driftPer < 0 || vary.driftPer > 1) drift.Fail("expected spreads of 0 or more (per at most 1)");
+    }
+    if (in.Has("dropout")) {
+        const Reader drop = in.Member("dropout");
+        drop.Object({"every", "for"});
+        vary.dropEvery = static_cast<int>(drop.Member("every").Integer(1, 1000000));
+        vary.dropFor = static_cast<int>(drop.Member("for").Integer(0, vary.dropEvery));
+    }
+    return vary;
+}
+
+json VariationToJson(const LineVariation& vary) {
+    json out = json::object();
+    if (!vary.snrSteps.empty()) out["snr"] = vary.snrSteps;
+    if (!vary.perSteps.empty()) out["per"] = vary.perSteps;
+    if (vary.drift) out["drift"] = {{"seed", vary.seed}, {"snr", vary.driftSnr}, {"per", vary.driftPer}};
+    if (vary.dropEvery > 0) out["dropout"] = {{"every", vary.dropEvery}, {"for", vary.dropFor}};
+    return out;
+}
+
+// A number from -1 to 1 that depends on `seed` and `n` alone.
+double Noise(unsigned seed, long n, unsigned stream) {
+    std::uint64_t x = (static_cast<std::uint64_t>(seed) << 32) ^ static_cast<std::uint64_t>(n) ^
+                      (static_cast<std::uint64_t>(stream) << 60);
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    return static_cast<double>(x >> 11) / static_cast<double>(1ull << 52) - 1.0;
+}
+
 Station ReadStation(const Reader& in) {
-    in.Object({"mac", "snr", "per", "rate"});
+    in.Object({"mac", "snr", "per", "rate", "vary"});
     Station station;
     station.mac = in.Member("mac").MacAddress();
     station.snr = in.Member("snr").Number();
@@ -152,6 +208,7 @@ Station ReadStation(const Reader& in) {
     for (const std::string* word : {&station.rate1, &station.rate2})
         if (word->empty() || word->find_first_of(" \t\r\n") != std::string::npos)
             rate.Fail("each rate word must be one non-empty word without blanks");
+    if (in.Has("vary")) station.vary = ReadVariation(in.Member("vary"));
     return station;
 }
 
@@ -203,8 +260,11 @@ json NetworkToJson(const Network& network) {
     json targets = json::array();
     for (const Target& t : network.targets) {
         json stations = json::array();
-        for (const Station& s : t.stations)
-            stations.push_back({{"mac", ColonMac(s.mac)}, {"snr", s.snr}, {"per", s.per}, {"rate", {s.rate1, s.rate2}}});
+        for (const Station& s : t.stations) {
+            json station = {{"mac", ColonMac(s.mac)}, {"snr", s.snr}, {"per", s.per}, {"rate", {s.rate1, s.rate2}}};
+            if (!s.vary.Empty()) station["vary"] = VariationToJson(s.vary);
+            stations.push_back(station);
+        }
         json target = {{"mac", ColonMac(t.mac)},   {"interface", t.interface},      {"local", t.local},
                        {"version", t.version},     {"device_type", t.deviceType}, {"devinf", t.devinf},
                        {"stations", stations}};
@@ -219,6 +279,21 @@ json NetworkToJson(const Network& network) {
         targets.push_back(target);
     }
     return {{"speed", network.speed}, {"targets", targets}};
+}
+
+std::optional<Measurement> MeasureLink(const Station& station, long n) {
+    const LineVariation& vary = station.vary;
+    if (vary.dropEvery > 0 && n % vary.dropEvery >= vary.dropEvery - vary.dropFor) return std::nullopt;
+    const auto at = [n](const std::vector<double>& steps) { return steps[static_cast<std::size_t>(n) % steps.size()]; };
+    double snr = vary.snrSteps.empty() ? station.snr : at(vary.snrSteps);
+    double per = vary.perSteps.empty() ? station.per : at(vary.perSteps);
+    if (vary.drift) {
+        const double phase = (vary.seed % 360) * 3.14159265358979 / 180;
+        const double swing = std::sin(2 * 3.14159265358979 * static_cast<double>(n) / kDriftPeriod + phase);
+        snr += vary.driftSnr * (0.7 * swing + 0.3 * Noise(vary.seed, n, 0));
+        per += vary.driftPer * std::max(0.0, 0.7 * -swing + 0.3 * Noise(vary.seed, n, 1));
+    }
+    return Measurement{std::round(snr * 10) / 10, std::clamp(std::round(per * 10000) / 10000, 0.0, 1.0)};
 }
 
 std::optional<std::string> HardwareFromConfigWord(std::string_view word) {
@@ -247,13 +322,41 @@ Network DemoNetwork() {
     const Mac a{0x02, 0xA7, 0x3C, 0x00, 0x00, 0x00};
     const Mac b1{0x02, 0xA7, 0x3C, 0x00, 0x00, 0x01};
     const Mac b2{0x02, 0xA7, 0x3C, 0x00, 0x00, 0x02};
+    const Mac drifting{0x02, 0xA7, 0x3C, 0x00, 0x00, 0x03};
+    const Mac marginal{0x02, 0xA7, 0x3C, 0x00, 0x00, 0x04};
+    const Mac poor{0x02, 0xA7, 0x3C, 0x00, 0x00, 0x05};
+    const Mac intermittent{0x02, 0xA7, 0x3C, 0x00, 0x00, 0x06};
+    LineVariation drift;
+    drift.drift = true;
+    drift.seed = 3;
+    drift.driftSnr = 2.5;
+    drift.driftPer = 0.004;
+    LineVariation wobble = drift;
+    wobble.seed = 41;
+    wobble.driftSnr = 1.5;
+    wobble.driftPer = 0.02;
+    LineVariation steps;
+    steps.snrSteps = {9.2, 8.4, 10.1, 7.9};
+    steps.perSteps = {0.18, 0.24, 0.15, 0.31};
+    // A fax machine on the line: good most of the time, a dip, then two tests unanswered.
+    LineVariation comesAndGoes;
+    comesAndGoes.snrSteps = {26.4, 25.8, 13.1, 26.0, 25.5, 24.9, 26.2, 11.8};
+    comesAndGoes.perSteps = {0.002, 0.003, 0.06, 0.002, 0.004, 0.003, 0.002, 0.08};
+    comesAndGoes.dropEvery = 10;
+    comesAndGoes.dropFor = 2;
     const auto devinf = [](const Mac& mac, std::string_view tail) {
         return "dev=Quillex5 mac=" + ColonMac(mac) + " hw=Phone 4-20 #1.0 pin=" + std::string(tail);
     };
     Network network;
     network.targets = {
         {a, "any", true, "1.7.1 Mar 30 2006 06:31:26", 5, devinf(a, "4 lines=1 role=master"),
-         {{b1, 35.2, 0, "16MBd/8bpb/", "Mask2"}, {b2, 21.7, 0.0123, "8MBd/6bpb/", "Mask1"}}, {}},
+         {{b1, 35.2, 0, "16MBd/8bpb/", "Mask2"},
+          {b2, 21.7, 0.0123, "8MBd/6bpb/", "Mask1"},
+          {drifting, 31.5, 0.001, "16MBd/7bpb/", "Mask2", drift},
+          {marginal, 16.8, 0.035, "8MBd/4bpb/", "Mask1", wobble},
+          {poor, 9.2, 0.18, "4MBd/2bpb/", "Mask1", steps},
+          {intermittent, 26.4, 0.002, "16MBd/6bpb/", "Mask2", comesAndGoes}},
+         {}},
         {b1, "any", false, std::string(kNewFirmware), 5, devinf(b1, "4 lines=1 role=slave"),
          {{a, 34.9, 0, "16MBd/8bpb/", "Mask2"}, {b2, 19.5, 0.02, "8MBd/5bpb/", "Mask1"}}, {}},
         {b2, "any", false, "1.7.1 May 29 2006 05:29:06", 6, devinf(b2, "2 lines=1 role=slave"),

@@ -44,6 +44,27 @@ struct Faults {
     bool Empty() const { return !noAnswer && result.empty() && exit.empty() && delay.empty(); }
 };
 
+// How a link changes from one line test to the next; every part is optional. A test's
+// number n counts the tests run on that link so far (0 for the first), and each value is
+// a function of n alone, so a run of tests is the same every time.
+struct LineVariation {
+    std::vector<double> snrSteps;  // taken in turn, one per test, from the first again after the last
+    std::vector<double> perSteps;
+    // A slow drift with noise: SNR moves up to `driftSnr` dB around its value (a swing over
+    // kDriftPeriod tests plus noise drawn from `seed`), PER rises as SNR falls, up to `driftPer`.
+    bool drift = false;
+    unsigned seed = 0;
+    double driftSnr = 0;
+    double driftPer = 0;
+    // Drop-outs: out of every `dropEvery` tests, the last `dropFor` get no answer.
+    int dropEvery = 0;
+    int dropFor = 0;
+
+    bool Empty() const { return snrSteps.empty() && perSteps.empty() && !drift && dropEvery == 0; }
+};
+
+inline constexpr int kDriftPeriod = 40;
+
 // One link of a target's HPNA line, as the line test measures it.
 struct Station {
     Mac mac{};
@@ -51,7 +72,16 @@ struct Station {
     double per = 0;    // packet error rate, 0..1
     std::string rate1;  // the two words of the transmit payload encoding
     std::string rate2;
+    LineVariation vary{};
 };
+
+// What test number `n` of the link measures: nullopt for a drop-out, else the SNR (dB,
+// one decimal) and the PER (0..1, four decimals).
+struct Measurement {
+    double snr;
+    double per;
+};
+std::optional<Measurement> MeasureLink(const Station& station, long n);
 
 struct Target {
     Mac mac{};
@@ -83,7 +113,8 @@ public:
 Network NetworkFromJson(const nlohmann::json& json);  // throws NetworkError
 nlohmann::json NetworkToJson(const Network& network);
 
-// One A target on old firmware, wired to the PC, with two B targets on its line; then a
+// One A target on old firmware, wired to the PC, with two B targets on its line and four
+// more stations (good with drift, marginal, poor, one that comes and goes); then a
 // bench of kBenchSize more targets wired to the PC, 02:A7:3C:00:01:00 on, on old firmware.
 inline constexpr int kBenchSize = 16;
 Network DemoNetwork();

@@ -5,12 +5,15 @@
 #include "tool_support.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <ostream>
 
 namespace quillex::sim {
 namespace {
+
+namespace fs = std::filesystem;
 
 // What a query tool found: the target whose faults apply (none when no target was
 // found), its exit code and its result file's content (none: no file).
@@ -39,13 +42,13 @@ Lookup Find(const Network& network, std::string_view ip, std::string_view macWor
     return {target, target && target->AnswersOn(ip) && !target->faults.noAnswer};
 }
 
-Answer ReadProbe(const Network& network, const Words& w) {
+Answer ReadProbe(const Network& network, const Words& w, const ToolRun&) {
     const auto [target, answers] = Find(network, w[1], w[3]);
     if (!answers) return NoAnswer(target, w[3]);
     return {target, 0, std::nullopt, w[3] + " answered"};
 }
 
-Answer Version(const Network& network, const Words& w) {
+Answer Version(const Network& network, const Words& w, const ToolRun&) {
     const auto [target, answers] = Find(network, w[0], w[1]);
     if (!answers) {
         Answer answer = NoAnswer(target, w[1]);
@@ -55,7 +58,7 @@ Answer Version(const Network& network, const Words& w) {
     return {target, 0, target->version + "\n", target->version};
 }
 
-Answer DeviceType(const Network& network, const Words& w) {
+Answer DeviceType(const Network& network, const Words& w, const ToolRun&) {
     const auto [target, answers] = Find(network, w[0], w[1]);
     if (!answers) return NoAnswer(target, w[1]);
     char text[8];
@@ -63,13 +66,13 @@ Answer DeviceType(const Network& network, const Words& w) {
     return {target, 0, std::string(text) + "\n", std::string("device type ") + text};
 }
 
-Answer DeviceInfo(const Network& network, const Words& w) {
+Answer DeviceInfo(const Network& network, const Words& w, const ToolRun&) {
     const auto [target, answers] = Find(network, w[0], w[1]);
     if (!answers) return NoAnswer(target, w[1]);
     return {target, 0, target->devinf + "\n", target->devinf};
 }
 
-Answer QueryAddress(const Network& network, const Words& w) {
+Answer QueryAddress(const Network& network, const Words& w, const ToolRun&) {
     for (const Target& target : network.targets) {
         if (!target.local || !target.AnswersOn(w[0])) continue;
         const std::string mac = ColonMac(target.mac);
@@ -78,7 +81,7 @@ Answer QueryAddress(const Network& network, const Words& w) {
     return {nullptr, kExitNoAnswer, std::nullopt, "no target wired to " + w[0]};
 }
 
-Answer Stations(const Network& network, const Words& w) {
+Answer Stations(const Network& network, const Words& w, const ToolRun&) {
     const auto [target, answers] = Find(network, w[0], w[1]);
     if (!answers) return NoAnswer(target, w[1]);
     // The station table lists the target itself first, as the line sees it.
@@ -87,15 +90,46 @@ Answer Stations(const Network& network, const Words& w) {
     return {target, 0, text, std::to_string(target->stations.size()) + " stations besides " + w[1]};
 }
 
-Answer LineTest(const Network& network, const Words& w) {
+// The number of the test now run on the link `key` (0 for the first), counted in
+// line-tests.txt beside the network file: one "A->B count" line per link that varies.
+long NextTestNumber(const ToolRun& run, const std::string& key) {
+    const fs::path path = run.NetworkDir() / "line-tests.txt";
+    std::vector<std::pair<std::string, long>> counts;
+    {
+        std::ifstream in(path);
+        std::string link;
+        long count = 0;
+        while (in >> link >> count) counts.emplace_back(link, count);
+    }
+    long n = 0;
+    bool found = false;
+    for (auto& [link, count] : counts) {
+        if (link != key) continue;
+        n = count;
+        ++count;
+        found = true;
+    }
+    if (!found) counts.emplace_back(key, 1);
+    std::ofstream out(path, std::ios::trunc);
+    for (const auto& [link, count] : counts) out << link << ' ' << count << '\n';
+    return n;
+}
+
+Answer LineTest(const Network& network, const Words& w, const ToolRun& run) {
     const auto [target, answers] = Find(network, w[0], w[1]);
     if (!answers) return NoAnswer(target, w[1]);
     const Mac remote = *ParseCommandMac(w[2]);
-    for (const Station& s : target->stations) {
-        if (s.mac != remote) continue;
+    for (const Station& station : target->stations) {
+        if (station.mac != remote) continue;
+        Measurement s{station.snr, station.per};
+        if (!station.vary.Empty()) {
+            const auto measured = MeasureLink(station, NextTestNumber(run, ColonMac(target->mac) + "->" + ColonMac(remote)));
+            if (!measured) return {target, kExitNoAnswer, std::nullopt, w[2] + " does not answer (drop-out)"};
+            s = *measured;
+        }
         char line[200];
         std::snprintf(line, sizeof line, "%s->%s pkts %s per %g snr %g db, rate: %s %s", ColonMac(target->mac).c_str(),
-                      ColonMac(remote).c_str(), w[5].c_str(), s.per, s.snr, s.rate1.c_str(), s.rate2.c_str());
+                      ColonMac(remote).c_str(), w[5].c_str(), s.per, s.snr, station.rate1.c_str(), station.rate2.c_str());
         return {target, 0, std::string(line) + "\n", line};
     }
     return {target, kExitNoAnswer, std::nullopt, w[2] + " is not on the line of " + w[1]};
@@ -106,7 +140,7 @@ struct QueryTool {
     std::string_view pattern;
     const char* resultFile;  // none for read.exe
     double seconds;          // how long the exchange takes at speed 1
-    Answer (*answer)(const Network&, const Words&);
+    Answer (*answer)(const Network&, const Words&, const ToolRun&);
     std::string_view malformed;  // a result the utility cannot read as intended
 };
 
@@ -138,7 +172,7 @@ int RunQuery(const QueryTool& tool, const Words& words, const ToolRun& run) {
         return kExitUsage;
     }
     const Network network = LoadNetwork(run.NetworkDir());
-    Answer answer = tool.answer(network, words);
+    Answer answer = tool.answer(network, words, run);
     Pause(tool.seconds, SpeedOf(run, network));
     if (answer.target) {
         const Faults& faults = answer.target->faults;

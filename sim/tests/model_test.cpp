@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
+#include <optional>
+#include <vector>
 #include <strings.h>
 
 using namespace quillex::sim;
@@ -61,6 +64,40 @@ TEST(Network, FaultsRoundTrip) {
     EXPECT_EQ(NetworkToJson(network), value);
 }
 
+// The demo's A target sees six stations, and the line test measures each as its
+// variation says: steps in turn, a drift that stays within its spread, drop-outs.
+TEST(Network, DemoStationsVaryFromTestToTest) {
+    const Network demo = DemoNetwork();
+    const std::vector<Station>& stations = demo.targets[0].stations;
+    ASSERT_EQ(stations.size(), 6u);
+    EXPECT_TRUE(stations[0].vary.Empty());  // the first two keep the values other tests rely on
+    EXPECT_EQ(MeasureLink(stations[0], 7)->snr, 35.2);
+
+    const Station& intermittent = stations[5];
+    std::vector<std::optional<double>> seen;
+    for (long n = 0; n < 11; ++n) {
+        const auto m = MeasureLink(intermittent, n);
+        seen.push_back(m ? std::optional<double>(m->snr) : std::nullopt);
+    }
+    const std::vector<std::optional<double>> expected{26.4, 25.8, 13.1, 26.0, 25.5, 24.9, 26.2, 11.8,
+                                                      std::nullopt, std::nullopt, 13.1};
+    EXPECT_EQ(seen, expected);
+
+    const Station& drifting = stations[2];
+    double low = 100, high = -100;
+    for (long n = 0; n < 200; ++n) {
+        const auto m = MeasureLink(drifting, n);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->snr, MeasureLink(drifting, n)->snr);  // the same test number, the same value
+        EXPECT_LE(std::abs(m->snr - drifting.snr), drifting.vary.driftSnr + 0.05);
+        EXPECT_GE(m->per, 0);
+        EXPECT_LE(m->per, drifting.per + drifting.vary.driftPer + 0.0001);
+        low = std::min(low, m->snr);
+        high = std::max(high, m->snr);
+    }
+    EXPECT_GT(high - low, 2.0) << "the drift should move the SNR";
+}
+
 struct BadNetworkCase {
     const char* name;
     const char* patch;  // JSON merge patch for the demo's first target
@@ -100,6 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadNetworkCase{"ExitOutOfRange", R"({"faults": {"exit": {"version.bat": 259}}})", "from -128 to 127"},
         BadNetworkCase{"ResultForProbe", R"({"faults": {"result": {"read.exe": "empty"}}})", "leaves no result file"},
         BadNetworkCase{"UnknownResultFault", R"({"faults": {"result": {"version.bat": "garbage"}}})", "\"garbage\""},
+        BadNetworkCase{"VaryEmptySteps", R"({"stations": [{"mac": "02:A7:3C:00:00:01", "snr": 1, "per": 0, "rate": ["a", "b"], "vary": {"snr": []}}]})",
+                       "stations[0].vary.snr: expected at least one value"},
+        BadNetworkCase{"VaryDropoutLongerThanCycle", R"({"stations": [{"mac": "02:A7:3C:00:00:01", "snr": 1, "per": 0, "rate": ["a", "b"], "vary": {"dropout": {"every": 3, "for": 4}}}]})",
+                       "stations[0].vary.dropout.for"},
+        BadNetworkCase{"VaryUnknownKey", R"({"stations": [{"mac": "02:A7:3C:00:00:01", "snr": 1, "per": 0, "rate": ["a", "b"], "vary": {"noise": 1}}]})",
+                       "unknown key \"noise\""},
         BadNetworkCase{"NegativeDelay", R"({"faults": {"delay": {"version.bat": -1}}})", "0 or more"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -196,7 +196,8 @@ const ToolCase kToolCases[] = {
     {"QueryAddressTwoWords", "", "query_address.bat", kIp + " " + kA, -2, "query_address.tmp", nullptr},
 
     {"Stations", "", "get_stations.bat", kIp + " " + kA, 0, "get_stations.tmp",
-     "02:A7:3C:00:00:00\n02:A7:3C:00:00:01\n02:A7:3C:00:00:02\n"},
+     "02:A7:3C:00:00:00\n02:A7:3C:00:00:01\n02:A7:3C:00:00:02\n02:A7:3C:00:00:03\n02:A7:3C:00:00:04\n"
+     "02:A7:3C:00:00:05\n02:A7:3C:00:00:06\n"},
     {"StationsMalformed", R"({"faults": {"result": {"get_stations.bat": "malformed"}}})", "get_stations.bat", kIp + " " + kA, 0,
      "get_stations.tmp", "station table unavailable\n"},
     {"StationsNoAnswer", R"({"faults": {"no_answer": true}})", "get_stations.bat", kIp + " " + kA, 1, "get_stations.tmp", nullptr},
@@ -399,6 +400,37 @@ TEST_F(DemoFolder, BrokenNetworkFileGivesAClearMessageAndNegativeCode) {
             EXPECT_NE(done.err.find(row.message), std::string::npos) << done.err;
         }
     }
+}
+
+// Each run of per_test.bat is the next test of the link: the count survives between
+// runs (line-tests.txt), a drop-out is an unanswered test, and a fresh folder starts over.
+TEST_F(DemoFolder, VaryingStationIsMeasuredTestAfterTest) {
+    const std::string args = kIp + " " + kA + " 02-A7-3C-00-00-05 255 1400 10000";
+    std::vector<std::string> lines;
+    for (int n = 0; n < 5; ++n) {
+        fs::remove(kernel_ / "snr.tmp");
+        const Finished done = Tool("per_test.bat", args);
+        ASSERT_EQ(done.code, 0) << done.err;
+        lines.push_back(ReadFile(kernel_ / "snr.tmp").value_or("(none)"));
+    }
+    const std::string head = "02:A7:3C:00:00:00->02:A7:3C:00:00:05 pkts 10000 ";
+    EXPECT_EQ(lines, (std::vector<std::string>{head + "per 0.18 snr 9.2 db, rate: 4MBd/2bpb/ Mask1\n",
+                                               head + "per 0.24 snr 8.4 db, rate: 4MBd/2bpb/ Mask1\n",
+                                               head + "per 0.15 snr 10.1 db, rate: 4MBd/2bpb/ Mask1\n",
+                                               head + "per 0.31 snr 7.9 db, rate: 4MBd/2bpb/ Mask1\n",
+                                               head + "per 0.18 snr 9.2 db, rate: 4MBd/2bpb/ Mask1\n"}));
+
+    PatchA(R"({"stations": [{"mac": "02:A7:3C:00:00:01", "snr": 30, "per": 0, "rate": ["a", "b"],
+               "vary": {"dropout": {"every": 2, "for": 1}}}]})");
+    const std::string toB1 = kIp + " " + kA + " " + kB1 + " 255 1400 10000";
+    fs::remove(kernel_ / "snr.tmp");
+    EXPECT_EQ(Tool("per_test.bat", toB1).code, 0);
+    EXPECT_TRUE(fs::exists(kernel_ / "snr.tmp"));
+    fs::remove(kernel_ / "snr.tmp");
+    const Finished dropped = Tool("per_test.bat", toB1);
+    EXPECT_EQ(dropped.code, 1);
+    EXPECT_NE(dropped.out.find("drop-out"), std::string::npos) << dropped.out;
+    EXPECT_FALSE(fs::exists(kernel_ / "snr.tmp"));
 }
 
 TEST_F(DemoFolder, DelayFaultMakesTheToolTakeLonger) {

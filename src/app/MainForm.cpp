@@ -20,6 +20,7 @@
 #include "app/Accessibility.h"
 #include "app/ExceptionDisplay.h"
 #include "app/FleetView.h"
+#include "app/LineViews.h"
 #include "app/LogPaneMenu.h"
 #include "app/ServiceChord.h"
 #include "app/StartFolder.h"
@@ -119,6 +120,7 @@ TMainForm::TMainForm(NetworkPort& network, std::filesystem::path appDir, QWidget
   statusArea_->AddTop(kernelNotice_, StatusArea::KernelSlot, 1);
   connect(kernelNotice_, &NoticeLabel::Clicked, this, [this] { guard_.Run("KernelNoticeClick", [this] { ShowNotReady(); }); });
   InstallFleet(*this);
+  InstallLineViews(*this);
 
   // The status line of a running tool is refreshed on Timer1's ticks, so the window
   // wakes once a second for both.

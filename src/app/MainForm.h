@@ -65,6 +65,13 @@ class TMainForm : public QMainWindow {
   void SetFleetRunning(bool running);
   // The status area's two rows and its Views menu.
   StatusArea* Status() const { return statusArea_; }
+  // The job records of this run, for the views that write records of their own.
+  JobLog& Jobs() { return jobs_; }
+
+ public slots:
+  // The line survey and line monitor views, made on first use.
+  void openLineSurvey();
+  void openLineMonitor();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -128,7 +128,7 @@ ViewsButton::ViewsButton(QWidget* parent) : QToolButton(parent), menu_(new QMenu
   setToolButtonStyle(Qt::ToolButtonTextOnly);
   setFocusPolicy(Qt::TabFocus);
   setShortcut(QKeySequence(Qt::ALT | Qt::Key_V));
-  setToolTip(tr("Open a view: Fleet, Tool Output, the job records (Alt+V)"));
+  setToolTip(tr("Open a view: Fleet, Line Survey, Line Monitor, Tool Output, the job records (Alt+V)"));
   setAccessibleName(tr("Views"));
   setAccessibleDescription(tr("A menu of the views the window opens (Alt+V)"));
   menu_->setObjectName(QStringLiteral("ViewsMenu"));

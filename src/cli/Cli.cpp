@@ -18,6 +18,7 @@
 #include "cli/CliWords.h"
 #include "cli/ConsoleUi.h"
 #include "cli/FleetCli.h"
+#include "cli/LineCli.h"
 #include "cli/HeldFolder.h"
 #include "cli/MacFile.h"
 #include "cli/MacList.h"
@@ -489,6 +490,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   addMac(diagnose, "The A target (local)")->required();
   diagnose->add_option("--remote", options.remoteText, "The B target (remote)")->required();
   diagnose->add_option("--pe", options.pe, "The payload-encoding setting")->capture_default_str();
+  LineOptions line;
+  AddLineCommands(app, line, options.interfaceText);
 
   // Extras are collected rather than refused, so that a mistyped command is named as
   // such instead of being reported as a missing one.
@@ -522,6 +525,11 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     return RunHoldingFolder(session.console(), session.ctx().AppDir, name, command);
   };
   if (queryMac->parsed()) return held("query-mac", [&] { return RunQueryMac(session); });
+  if (LineCommandParsed(line))
+    return held(line.survey->parsed() ? "survey" : "monitor", [&] {
+      return RunLineCommand(line, session.console(), session.ctx(), [&] { return session.ReadyInterface(); },
+                            [&](int row) { return session.InterfaceText(row); }, err);
+    });
 
   if (download->parsed()) {
     auto targets = FleetTargets(options);

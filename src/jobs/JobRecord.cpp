@@ -258,7 +258,8 @@ std::string RecordLinesAsRead(std::string_view text) {
 
 std::string JobCsvHeader() {
   return "Start,Seconds,Front end,Command,Interface,PC address,Target MAC,Version before,Version after,"
-         "Device information,Verdict,Decided by,Device information before,Mismatch,Demo,SNR,PER,PE\r\n";
+         "Device information,Verdict,Decided by,Device information before,Mismatch,Demo,SNR,PER,PE,"
+         "Remote MAC,Samples file\r\n";
 }
 
 std::string JobCsvLine(const JobRecord& record) {
@@ -269,7 +270,7 @@ std::string JobCsvLine(const JobRecord& record) {
                                 record.decidedBy, record.deviceInfoBefore, record.mismatch,
                                 record.demoMismatch.empty() ? std::string(record.demo ? "yes" : "no")
                                                             : "mismatch: " + record.demoMismatch,
-                                record.snr, record.per, record.pe};
+                                record.snr, record.per, record.pe, record.remoteMac, record.samplesFile};
   std::string line;
   for (const std::string& field : fields) {
     if (!line.empty()) line += ',';

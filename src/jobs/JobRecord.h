@@ -37,6 +37,8 @@ struct JobRecord {
   std::string snr;               // a Diagnose's results as its fields show them; else empty
   std::string per;
   std::string pe;
+  std::string remoteMac;    // a Diagnose's or a line monitor's B target; else empty
+  std::string samplesFile;  // a line monitor's samples file, in Reports; else empty
 };
 
 // "2026-12-17T06:05:09+01:00": the local time with its offset from UTC.

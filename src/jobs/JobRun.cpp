@@ -136,6 +136,7 @@ JobRun::JobRun(JobLog& log, const AppContext& ctx, std::string command, std::str
   const KernelIdentity identity = IdentifyKernel(ctx.AppDir);
   record_.demo = identity.simulatedTools;
   record_.demoMismatch = identity.Mismatch();
+  if (record_.command == "Diagnose") record_.remoteMac = MacHyphenText(ctx.RemoteMac);
 }
 
 void JobRun::Append(const std::string& line) {

@@ -57,7 +57,7 @@ class CliEndToEndTest : public ::testing::Test {
     std::vector<CsvRow> rows;
     const auto csv = ReadCsv(ReadFile(demo.path() / "Reports" / "jobs.csv"));
     for (std::size_t i = 1; i < csv.size(); ++i) {
-      EXPECT_EQ(csv[i].size(), 18u);
+      EXPECT_EQ(csv[i].size(), 20u);
       EXPECT_EQ(csv[i][2], "command line");
       EXPECT_EQ(csv[i][4], "Bench adapter");
       EXPECT_EQ(csv[i][5], "192.0.2.2");
@@ -175,7 +175,8 @@ TEST_F(CliEndToEndTest, QueryMacStationsAndDiagnose) {
   EXPECT_EQ(out,
             "A target (local): 02-A7-3C-00-00-00\n"
             "B targets (remote), none chosen; give one as --remote to diagnose:\n"
-            "  02:A7:3C:00:00:01\n  02:A7:3C:00:00:02\n");
+            "  02:A7:3C:00:00:01\n  02:A7:3C:00:00:02\n  02:A7:3C:00:00:03\n  02:A7:3C:00:00:04\n"
+            "  02:A7:3C:00:00:05\n  02:A7:3C:00:00:06\n");
 
   EXPECT_EQ(Run({"diagnose", "--interface", "eth0", "--mac", "02-A7-3C-00-00-00", "--remote", "02-A7-3C-00-00-01"}),
             ExitOk)
@@ -187,7 +188,8 @@ TEST_F(CliEndToEndTest, QueryMacStationsAndDiagnose) {
                      PathText(fs::canonical(demo.path())) + ")\n");
 
   EXPECT_EQ(Run({"--json", "stations", "--interface", "eth0"}), ExitOk);
-  EXPECT_EQ(JsonLines(out).back()["candidates"], json({"02:A7:3C:00:00:01", "02:A7:3C:00:00:02"}));
+  EXPECT_EQ(JsonLines(out).back()["candidates"], json({"02:A7:3C:00:00:01", "02:A7:3C:00:00:02", "02:A7:3C:00:00:03",
+                                                       "02:A7:3C:00:00:04", "02:A7:3C:00:00:05", "02:A7:3C:00:00:06"}));
   EXPECT_EQ(Run({"--json", "diagnose", "--interface", "1", "--mac", "02-A7-3C-00-00-00", "--remote",
                  "02-A7-3C-00-00-01"}),
             ExitOk);

@@ -48,7 +48,8 @@ class DiagnosticWindowTest : public QObject {
 
     window.Press(ui.DiagMacQueryBtn);
 
-    QCOMPARE(offered, QStringList({"02:A7:3C:00:00:01", "02:A7:3C:00:00:02"}));
+    QCOMPARE(offered, QStringList({"02:A7:3C:00:00:01", "02:A7:3C:00:00:02", "02:A7:3C:00:00:03",
+                                    "02:A7:3C:00:00:04", "02:A7:3C:00:00:05", "02:A7:3C:00:00:06"}));
     QVERIFY(noneSelected);
     QCOMPARE(shownTimes, 1);
     QVERIFY(watcher.boxes.empty());

@@ -150,11 +150,11 @@ TEST(JobRecordTest, RecordsAreAppendedUnderOneHeaderAndReadBack) {
   EXPECT_EQ(rows[0], (test::CsvRow{"Start", "Seconds", "Front end", "Command", "Interface", "PC address", "Target MAC",
                                    "Version before", "Version after", "Device information", "Verdict",
                                    "Decided by", "Device information before", "Mismatch", "Demo", "SNR", "PER",
-                                   "PE"}));
+                                   "PE", "Remote MAC", "Samples file"}));
   EXPECT_EQ(rows[1], (test::CsvRow{rows[1][0], "12.3", "command line", "Download", "eth0 (Ethernet adapter)",
                                    "192.0.2.2", "02-A7-3C-00-00-01", "1.7.1 Mar 30 2006 06:31:26",
                                    "TQ5481 1.7.5 Jan  9 2007 11:58:56", "dev=Q5 hw=Phone 4-20 #1.0 pin=4, lines=1",
-                                   "failed", "Err: flash programming failed.", "", "", "no", "", "", ""}));
+                                   "failed", "Err: flash programming failed.", "", "", "no", "", "", "", "", ""}));
   EXPECT_EQ(rows[2][11], "Current Version is \"x\"\n\nDevice Infomation:\n");
   EXPECT_TRUE(text.ends_with("\r\n"));
 }

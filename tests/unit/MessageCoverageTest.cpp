@@ -383,6 +383,12 @@ const std::set<std::pair<std::string, std::string>> OpaqueSites{
      "text . empty ( ) ? tr ( \"This work folder holds every tool and the parameter file.\" ) : QString :: "
      "fromStdString ( text )"},
     {"src/app/MainForm.cpp", "tr ( \"No file manager opened the job records folder. It is:\n%1\" ) . arg ( path )"},
+    // The line views' own boxes name the file and the reason (a report that cannot be
+    // saved, a samples file that cannot be read or written); LineRunTest and
+    // LineViewsWindowTest check them.
+    {"src/app/LineSurveyView.cpp",
+     "tr ( \"Can't save the report to %1: %2\" ) . arg ( QDir :: toNativeSeparators ( path ) , * error )"},
+    {"src/app/LineMonitorView.cpp", "text"},
 };
 
 class MessageCoverage : public ::testing::Test {
