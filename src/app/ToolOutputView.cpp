@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/Accessibility.h"
+#include "app/FleetView.h"
 #include "app/LogPaneMenu.h"
 
 namespace quillex {
@@ -101,28 +102,50 @@ ToolOutputView::ToolOutputView(const std::vector<ToolRunRecord>& runs, QString a
 
 void ToolOutputView::Refresh() {
   list_->clear();
-  for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
-    list_->addItem(QStringLiteral("%1   %2   %3   exit code %4")
-                       .arg(StartText(*run), ToolName(*run), DurationText(*run), ExitText(*run)));
+  shown_.clear();
+  const auto add = [this](const ToolRunRecord& run, const QString& indent) {
+    list_->addItem(indent + QStringLiteral("%1   %2   %3   exit code %4")
+                                .arg(StartText(run), ToolName(run), DurationText(run), ExitText(run)));
+    shown_.push_back(&run);
+  };
+  for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) add(*run, QString());
+  // The last fleet run's tools, a group per target in the list's order.
+  fleetRuns_ = FleetToolRuns(parentWidget());
+  for (const auto& [target, runs] : fleetRuns_) {
+    auto* heading = new QListWidgetItem(tr("Fleet target %1 (%n tool run(s))", nullptr, static_cast<int>(runs.size()))
+                                            .arg(QString::fromStdString(target)));
+    QFont font = heading->font();
+    font.setBold(true);
+    heading->setFont(font);
+    heading->setFlags(Qt::ItemIsEnabled);
+    list_->addItem(heading);
+    shown_.push_back(nullptr);
+    for (const ToolRunRecord& run : runs) add(run, QStringLiteral("    "));
   }
   if (list_->count() > 0) list_->setCurrentRow(0);
   ShowSelectedRun();
 }
 
+const ToolRunRecord* ToolOutputView::RunAt(int row) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= shown_.size()) return nullptr;
+  return shown_[static_cast<std::size_t>(row)];
+}
+
 void ToolOutputView::ShowSelectedRun() {
-  const int row = list_->currentRow();
-  if (row < 0 || static_cast<std::size_t>(row) >= runs_.size()) {
-    text_->setPlainText(runs_.empty() ? tr("No tool has run yet.") : QString());
+  const ToolRunRecord* run = RunAt(list_->currentRow());
+  if (run == nullptr) {
+    text_->setPlainText(shown_.empty() ? tr("No tool has run yet.") : QString());
     return;
   }
-  text_->setPlainText(ToolRunText(runs_[runs_.size() - 1 - static_cast<std::size_t>(row)]));
+  text_->setPlainText(ToolRunText(*run));
 }
 
 QString ToolOutputView::AllText() const {
   QString text;
-  for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
+  for (int row = 0; row < list_->count(); ++row) {
     if (!text.isEmpty()) text += QLatin1Char('\n');
-    text += ToolRunText(*run);
+    const ToolRunRecord* run = RunAt(row);
+    text += run != nullptr ? ToolRunText(*run) : list_->item(row)->text() + QLatin1Char('\n');
   }
   return text;
 }

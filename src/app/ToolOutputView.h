@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ToolRun.h"
@@ -41,7 +43,13 @@ class ToolOutputView : public QDialog {
   void ShowSelectedRun();
   void SaveAs();
 
+  // The run an item of the list shows; null for a group's heading.
+  const ToolRunRecord* RunAt(int row) const;
+
   const std::vector<ToolRunRecord>& runs_;
+  // The fleet's runs as Refresh last took them: target MAC text and its runs.
+  std::vector<std::pair<std::string, std::vector<ToolRunRecord>>> fleetRuns_;
+  std::vector<const ToolRunRecord*> shown_;  // by list row
   QString appDir_;
   QListWidget* list_;
   QPlainTextEdit* text_;

@@ -95,4 +95,6 @@ unsigned long ThisProcessId() {
   return static_cast<unsigned long>(::getpid());
 }
 
+std::intptr_t FileLock::NativeHandle() const { return handle_ ? handle_->fd : -1; }
+
 }  // namespace quillex::platform

@@ -103,4 +103,6 @@ unsigned long ThisProcessId() {
   return ::GetCurrentProcessId();
 }
 
+std::intptr_t FileLock::NativeHandle() const { return -1; }
+
 }  // namespace quillex::platform
