@@ -17,9 +17,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-#include "app/FleetDetailsView.h"
 #include "app/MainForm.h"
-#include "fleet/FleetDetails.h"
 #include "core/PathText.h"
 #include "net/InterfaceStatus.h"
 #include "ui_MainForm.h"

@@ -372,6 +372,9 @@ const std::set<std::pair<std::string, std::string>> OpaqueSites{
      "tr ( \"Stop every tool the fleet runs now? No further target is started.\n\n\" ) + Text ( question . text )"},
     // A fleet's boxes and questions are the Download's, passed on; the commands are scanned.
     {"src/cli/FleetCli.cpp", "event . text"},
+    {"src/fleet/FleetWorkerUi.cpp", "text"},
+    // The fleet's choice between its two stops is ours, not a failure.
+    {"src/app/FleetView.cpp", "tr ( \"Let the running targets finish and start no more, or stop their tools now?\" )"},
 };
 
 class MessageCoverage : public ::testing::Test {
