@@ -231,6 +231,24 @@ TEST_F(CliFleetTest, AToolThatNeverEndsALineIsPassedOnInBoundedLinesWithItsTarge
   EXPECT_EQ(xs, 4u * 50000u);
 }
 
+TEST_F(CliFleetTest, RetryTriesAFailedTargetAgainInBothFleetsEachTryRecorded) {
+  for (const char* workers : {"1", "3"}) {
+    SCOPED_TRACE(workers);
+    fs::remove_all(demo.path() / "Reports");
+    EXPECT_EQ(Run({"--json", "download", "--interface", "eth0", "--macs", PathText(demo.path() / "list.txt"),
+                   "--retry", "2", "--parallel", workers}),
+              ExitFailed)
+        << err;
+    std::map<std::string, int> tries;
+    for (const json& record : test::JsonLines(out)) {
+      if (record["type"] == "result") ++tries[record["target"].get<std::string>()];
+    }
+    // B1's flash fails every time: three tries; the others went through at the first.
+    EXPECT_EQ(tries, (std::map<std::string, int>{{Macs[0], 1}, {Macs[1], 3}, {Macs[2], 1}, {Macs[3], 1}}));
+    EXPECT_EQ(test::ReadCsv(test::ReadFile(demo.path() / "Reports" / "jobs.csv")).size(), 1u + 6u);
+  }
+}
+
 TEST_F(CliFleetTest, ABadWorkerCountIsAUsageError) {
   for (const char* bad : {"many", "-2"}) {
     EXPECT_EQ(Run({"download", "--interface", "1", "--mac", Macs[0], "--parallel", bad}), ExitUsage) << bad;
