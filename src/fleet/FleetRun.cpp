@@ -73,8 +73,8 @@ std::optional<std::string> FleetRun::Start() {
   runFolder_ = runLock_->folder();
   for (int worker = 0; worker < workers_; ++worker) {
     if (const auto problem = MakeWorkCopy(settings_.appDir, runFolder_ / std::to_string(worker + 1))) {
-      RemoveCopies(runFolder_);
       runLock_.reset();
+      RemoveCopies(runFolder_);
       RemoveDeadRuns(settings_.appDir);
       lock_.reset();
       return problem;
@@ -299,8 +299,10 @@ void FleetRun::Finish() {
   }
   for (const std::size_t index : notRun) Emit(Event(FleetEvent::Kind::Finished, index, "not run"));
 
-  RemoveCopies(runFolder_);
+  // The run's lock goes first: a lock file held open cannot be removed on Windows, and
+  // with every tool ended the run is over anyway.
   runLock_.reset();
+  RemoveCopies(runFolder_);
   std::error_code ignored;
   fs::remove(FleetCopiesFolder(settings_.appDir), ignored);  // only when no other run's is there
   lock_.reset();

@@ -157,6 +157,10 @@ void RemoveDeadRuns(const fs::path& appDir) {
     // Held while its folder goes, so that no run takes the folder back meanwhile.
     auto taken = platform::FileLock::TryTake(run / RunLockFileName);
     if (taken.ok() && !taken.value()) continue;  // a live run's
+    std::error_code partly;
+    fs::remove_all(run, partly);
+    // On Windows the lock file held open stays; it goes once let go.
+    if (taken.ok()) taken.value().reset();
     RemoveCopies(run);
   }
   fs::remove(copies, error);  // only when no live run's folder is there
