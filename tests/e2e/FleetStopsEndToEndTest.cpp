@@ -141,6 +141,9 @@ TEST_F(FleetEndToEndTest, AFailedTargetIsTriedAgainUpToTheRetriesEachTryRecorded
 }
 
 TEST_F(FleetEndToEndTest, AWorkersToolThatAsksForInputReadsEndOfInputInsteadOfWaiting) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the tool here is a POSIX shell script";
+#endif
   // A version tool that waits for Enter: with nobody to answer it must not hang the run.
   const fs::path tool = demo.path() / "Kernel" / "version.bat";
   fs::remove(tool);
@@ -156,6 +159,9 @@ TEST_F(FleetEndToEndTest, AWorkersToolThatAsksForInputReadsEndOfInputInsteadOfWa
 }
 
 TEST_F(FleetEndToEndTest, ToolOutputPastTheRunsBudgetKeepsEachRunsTail) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the tool here is a POSIX shell script";
+#endif
   // A version tool that talks far past the budget, then says why it ended.
   const fs::path tool = demo.path() / "Kernel" / "version.bat";
   fs::remove(tool);
@@ -204,6 +210,9 @@ TEST_F(FleetEndToEndTest, ADeadRunsLeftoversGoAndABusyFolderIsRefused) {
 // Two work folders gathering one Reports: a run in one never removes the other's live
 // copies, only a dead run's.
 TEST_F(FleetEndToEndTest, ARunSharingReportsRemovesOnlyDeadRunsNeverALiveOne) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the shared Reports is a folder link, which Windows gives only to administrators";
+#endif
   DemoFolder other;
   fs::create_directories(demo.path() / "Reports");
   fs::create_directory_symlink(demo.path() / "Reports", other.path() / "Reports");
