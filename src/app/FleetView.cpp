@@ -48,7 +48,8 @@ FleetView::FleetView(TMainForm& main)
       workers_(new QSpinBox(this)),
       goOn_(new QCheckBox(tr("Go on when a target's hardware configuration does not match"), this)),
       startButton_(new QPushButton(tr("Start"), this)),
-      stopButton_(new QPushButton(tr("Stop"), this)),
+      stopButton_(new QPushButton(tr("Stop\u2026"), this)),
+      retryButton_(new QPushButton(tr("Run the failed again"), this)),
       table_(new QTableWidget(0, 7, this)),
       summary_(new QLabel(this)) {
   setObjectName(QStringLiteral("FleetView"));
@@ -59,6 +60,10 @@ FleetView::FleetView(TMainForm& main)
   goOn_->setObjectName(QStringLiteral("GoOnCheck"));
   startButton_->setObjectName(QStringLiteral("StartBtn"));
   stopButton_->setObjectName(QStringLiteral("StopBtn"));
+  stopButton_->setToolTip(tr("Let the running targets finish and start no more, or stop their tools now"));
+  retryButton_->setObjectName(QStringLiteral("RetryFailedBtn"));
+  retryButton_->setToolTip(tr("A new run of the failed and stopped targets (and of the refused ones when the run "
+                              "goes on after a hardware mismatch)"));
   table_->setObjectName(QStringLiteral("FleetTable"));
   summary_->setObjectName(QStringLiteral("FleetSummary"));
 
@@ -83,9 +88,23 @@ FleetView::FleetView(TMainForm& main)
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setWordWrap(false);
-  // Fitted to the texts when rows are made and when a target ends, not on every change:
-  // fitting on each progress line would measure every row each time.
-  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setTextElideMode(Qt::ElideRight);
+  // Fixed columns: a long step is elided (its full text is the cell's tooltip) and never
+  // pushes the verdict and the seconds out of sight; the step takes what room is left.
+  auto* header = table_->horizontalHeader();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  header->setSectionResizeMode(StepColumn, QHeaderView::Stretch);
+  const QFontMetrics metrics(table_->font());
+  const int pad = metrics.averageCharWidth() * 3;
+  table_->setColumnWidth(TargetColumn, metrics.horizontalAdvance(QStringLiteral("02-A7-3C-00-00-00")) + pad);
+  table_->setColumnWidth(BeforeColumn, metrics.averageCharWidth() * 24 + pad);
+  table_->setColumnWidth(AfterColumn, metrics.averageCharWidth() * 24 + pad);
+  table_->setColumnWidth(ProgressColumn, metrics.averageCharWidth() * 12 + pad);
+  table_->setColumnWidth(VerdictColumn,
+                         std::max(metrics.horizontalAdvance(tr("Verdict")), metrics.horizontalAdvance(tr("stopped"))) + pad);
+  table_->setColumnWidth(SecondsColumn, metrics.horizontalAdvance(tr("Seconds")) + pad);
+  table_->setToolTip(tr("Double-click a row, or press Enter on it, for its details"));
 
   auto* listButtons = new QVBoxLayout;
   listButtons->addWidget(loadButton);
@@ -104,6 +123,7 @@ FleetView::FleetView(TMainForm& main)
   runRow->addStretch();
   runRow->addWidget(startButton_);
   runRow->addWidget(stopButton_);
+  runRow->addWidget(retryButton_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(tr("Targets, one MAC a line (typed, pasted, scanned or loaded from a file):"), this));
   layout->addLayout(listRow);
@@ -117,7 +137,10 @@ FleetView::FleetView(TMainForm& main)
   connect(loadButton, &QPushButton::clicked, this, &FleetView::LoadList);
   connect(addButton, &QPushButton::clicked, this, &FleetView::AddUpgradeTabMac);
   connect(startButton_, &QPushButton::clicked, this, &FleetView::Start);
-  connect(stopButton_, &QPushButton::clicked, this, &FleetView::Stop);
+  connect(stopButton_, &QPushButton::clicked, this, &FleetView::AskStop);
+  connect(retryButton_, &QPushButton::clicked, this, &FleetView::RunFailedAgain);
+  // Double-click, or Enter on the current row.
+  connect(table_, &QTableWidget::itemActivated, this, [this](QTableWidgetItem* item) { OpenDetails(item->row()); });
   MarkList();
   UpdateButtons();
 }
@@ -182,13 +205,27 @@ void FleetView::ShowError(const QString& text) {
 
 void FleetView::Start() {
   if (running_) return;
-  if (main_.CommandRunning()) {
-    ShowError(tr("A command is running in the main window; start the fleet once it has ended."));
-    return;
-  }
   const std::vector<Mac> targets = FleetListTargets(lines_);
   if (targets.empty()) {
     ShowError(tr("No target to upgrade: list one MAC a line."));
+    return;
+  }
+  StartWith(targets);
+}
+
+void FleetView::RunFailedAgain() {
+  if (running_) return;
+  const std::vector<Mac> targets = TargetsToRunAgain();
+  if (targets.empty()) {
+    ShowError(tr("No target of the last run failed or was stopped."));
+    return;
+  }
+  StartWith(targets);
+}
+
+void FleetView::StartWith(const std::vector<Mac>& targets) {
+  if (main_.CommandRunning()) {
+    ShowError(tr("A command is running in the main window; start the fleet once it has ended."));
     return;
   }
   AppContext& ctx = main_.Context();
@@ -210,7 +247,10 @@ void FleetView::Start() {
   // Called on the workers' threads: each event is applied on the window's. A tool's raw
   // output is not shown here; its lines come as Progress.
   run_ = std::make_unique<FleetRun>(settings, targets, [this](const FleetEvent& event) {
-    if (event.kind == FleetEvent::Kind::Output) return;
+    // Lines and questions are in the row's details when they are opened.
+    if (event.kind == FleetEvent::Kind::Output || event.kind == FleetEvent::Kind::Line ||
+        event.kind == FleetEvent::Kind::Box)
+      return;
     QMetaObject::invokeMethod(this, [this, event] { Apply(event); }, Qt::QueuedConnection);
   });
 
@@ -225,7 +265,6 @@ void FleetView::Start() {
     bar->setValue(0);
     table_->setCellWidget(i, ProgressColumn, bar);
   }
-  table_->resizeColumnsToContents();
   if (const auto problem = run_->Start()) {
     run_.reset();
     table_->setRowCount(0);
@@ -238,18 +277,39 @@ void FleetView::Start() {
   UpdateSummary();
 }
 
-void FleetView::Stop() {
+void FleetView::AskStop() {
   if (!running_ || run_->StopRequested()) return;
-  // The flash's warning whenever a flash may be running.
-  const StopQuestion question = StopToolQuestion("program_flash.bat");
-  QMessageBox box(QMessageBox::Warning, Text(question.caption),
-                  tr("Stop every tool the fleet runs now? No further target is started.\n\n") + Text(question.text),
-                  QMessageBox::Yes | QMessageBox::No, this);
-  box.setObjectName(QStringLiteral("FleetStopQuestion"));
-  box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(question.defaultYes ? QMessageBox::Yes : QMessageBox::No);
-  if (box.exec() != QMessageBox::Yes || !running_) return;
-  run_->Stop();
+  FleetRun* run = run_.get();
+  // Nothing starts while the question stands: a target started meanwhile could only be
+  // stopped mid-flash.
+  run->HoldStarting(true);
+  bool stopNow = run->StartingStopped();
+  if (!stopNow) {
+    QMessageBox choice(QMessageBox::Question, tr("Stop the fleet"),
+                       tr("Let the running targets finish and start no more, or stop their tools now?"),
+                       QMessageBox::NoButton, this);
+    choice.setObjectName(QStringLiteral("FleetStopChoice"));
+    choice.setTextFormat(Qt::PlainText);
+    QPushButton* finish = choice.addButton(tr("Finish the running targets"), QMessageBox::AcceptRole);
+    QPushButton* now = choice.addButton(tr("Stop the tools now\u2026"), QMessageBox::DestructiveRole);
+    choice.addButton(QMessageBox::Cancel);
+    choice.setDefaultButton(finish);
+    choice.exec();
+    if (run_.get() == run && choice.clickedButton() == finish) run->StopStarting();
+    stopNow = choice.clickedButton() == now;
+  }
+  if (stopNow && running_ && run_.get() == run) {
+    // The flash's warning whenever a flash may be running.
+    const StopQuestion question = StopToolQuestion("program_flash.bat");
+    QMessageBox box(QMessageBox::Warning, Text(question.caption),
+                    tr("Stop every tool the fleet runs now? No further target is started.\n\n") + Text(question.text),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("FleetStopQuestion"));
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(question.defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    if (box.exec() == QMessageBox::Yes && running_ && run_.get() == run) run->Stop();
+  }
+  if (run_.get() == run) run->HoldStarting(false);
   UpdateButtons();
 }
 
@@ -261,7 +321,12 @@ void FleetView::Apply(const FleetEvent& event) {
     case FleetEvent::Kind::Started: table_->item(row, StepColumn)->setText(tr("Starting")); break;
     case FleetEvent::Kind::Tool:
       table_->item(row, StepColumn)->setText(Text(event.text));
-      table_->item(row, BeforeColumn)->setText(Text(run_->Result(event.target).versionBefore));
+      table_->item(row, StepColumn)->setToolTip(Text(event.text));
+      if (table_->item(row, BeforeColumn)->text().isEmpty()) {
+        const QString before = Text(run_->Result(event.target).versionBefore);
+        table_->item(row, BeforeColumn)->setText(before);
+        table_->item(row, BeforeColumn)->setToolTip(before);
+      }
       break;
     case FleetEvent::Kind::Progress:
       table_->item(row, StepColumn)->setToolTip(Text(event.text));
@@ -271,25 +336,20 @@ void FleetView::Apply(const FleetEvent& event) {
       table_->item(row, StepColumn)->setText(event.yes ? tr("Hardware mismatch: going on")
                                                        : tr("Hardware mismatch: refused"));
       break;
-    case FleetEvent::Kind::Finished: {
-      const FleetTargetResult result = run_->Result(event.target);
-      if (result.state == FleetState::NotRun) {
-        table_->item(row, StepColumn)->setText(tr("Not started"));
-        table_->item(row, VerdictColumn)->setText(tr("not run"));
-        break;
-      }
-      table_->item(row, BeforeColumn)->setText(Text(result.versionBefore));
-      table_->item(row, AfterColumn)->setText(Text(result.versionAfter));
-      table_->item(row, VerdictColumn)->setText(Text(std::string(VerdictWord(result.verdict))));
-      table_->item(row, VerdictColumn)->setToolTip(Text(result.decidedBy));
-      // A success's closing box repeats the version; a failure's line says why.
-      table_->item(row, StepColumn)->setText(result.verdict == Verdict::Ok ? tr("Done") : Text(result.decidedBy));
-      table_->item(row, SecondsColumn)->setText(QString::number(result.seconds, 'f', 1));
-      if (result.verdict == Verdict::Ok && bar != nullptr) bar->setValue(100);
-      if (event.warning) table_->item(row, VerdictColumn)->setToolTip(Text(*event.warning));
-      table_->resizeColumnsToContents();
-      break;
+    case FleetEvent::Kind::RunBox: {
+      // The run's own box (the stored parameter file made once, before the targets).
+      auto* box = new QMessageBox(event.icon == BoxIcon::Warning ? QMessageBox::Warning : QMessageBox::Information,
+                                  Text(event.caption), Text(event.text), QMessageBox::Ok, this);
+      box->setObjectName(QStringLiteral("FleetRunBox"));
+      box->setTextFormat(Qt::PlainText);
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->open();
+      return;
     }
+    case FleetEvent::Kind::Finished:
+      MarkRow(row, run_->Result(event.target));
+      if (event.warning) table_->item(row, VerdictColumn)->setToolTip(Text(*event.warning));
+      break;
     case FleetEvent::Kind::RunEnded:
       running_ = false;
       main_.SetFleetRunning(false);
@@ -304,7 +364,7 @@ void FleetView::Apply(const FleetEvent& event) {
 
 QString FleetView::SummaryText() const {
   if (!run_) return {};
-  int done = 0, ok = 0, failed = 0, refused = 0, running = 0, notRun = 0;
+  int done = 0, ok = 0, failed = 0, refused = 0, stopped = 0, running = 0, notRun = 0;
   const auto results = run_->Results();
   for (const FleetTargetResult& result : results) {
     switch (result.state) {
@@ -315,12 +375,14 @@ QString FleetView::SummaryText() const {
         if (result.verdict == Verdict::Ok) ++ok;
         if (result.verdict == Verdict::Failed) ++failed;
         if (result.verdict == Verdict::Refused) ++refused;
+        if (result.verdict == Verdict::Stopped) ++stopped;
         break;
       case FleetState::Waiting: break;
     }
   }
   QString text = tr("%1 of %2 done: %3 ok, %4 failed").arg(done).arg(results.size()).arg(ok).arg(failed);
   if (refused > 0) text += tr(", %1 refused").arg(refused);
+  if (stopped > 0) text += tr(", %1 stopped").arg(stopped);
   if (running > 0) text += tr("; %1 running").arg(running);
   if (notRun > 0) text += tr("; %1 not run").arg(notRun);
   return text;
@@ -335,6 +397,7 @@ void FleetView::UpdateSummary() {
 void FleetView::UpdateButtons() {
   const bool stopping = running_ && run_ && run_->StopRequested();
   startButton_->setEnabled(!running_ && !FleetListTargets(lines_).empty());
+  retryButton_->setEnabled(!running_ && !TargetsToRunAgain().empty());
   stopButton_->setEnabled(running_ && !stopping);
   listEdit_->setReadOnly(running_);
   workers_->setEnabled(!running_);

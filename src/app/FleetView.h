@@ -1,7 +1,10 @@
 // The Fleet view: many targets upgraded at once from the Upgrade tab's interface. A list
 // of MACs (typed, pasted, scanned, loaded or taken from the Upgrade tab), a worker
 // count, and the run's answer to a hardware mismatch; then a row per target with its
-// versions, the flash's progress, the current step, the verdict and the seconds.
+// versions, the flash's progress, the current step, the verdict and the seconds. A row
+// that did not end well is marked by colour and word; double-click or Enter opens its
+// details. Stop offers to let the running targets finish (the default) or to stop their
+// tools now; after a run, "Run the failed again" starts the failed and stopped targets.
 //
 // The run is a FleetRun (src/fleet): its workers run the unchanged Download in work
 // copies of the folder, on threads of their own; their events are applied here on the
@@ -11,6 +14,8 @@
 
 #include <QWidget>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "fleet/FleetList.h"
@@ -43,6 +48,14 @@ class FleetView : public QWidget {
   QString SummaryText() const;
   // The status area's words: "Fleet: 5 of 16 done, 1 failed".
   QString ProgressText() const;
+  // The Stop button's question: finish the running targets, or stop their tools now.
+  // For any place that offers to stop the fleet (the status bar, say).
+  void AskStop();
+  // The targets "Run the failed again" starts: failed and stopped ones, and refused ones
+  // when the run goes on after a hardware mismatch.
+  std::vector<Mac> TargetsToRunAgain() const;
+  // Every tool run of the last run's targets, in the targets' order, for Tool Output.
+  std::vector<std::pair<std::string, std::vector<ToolRunRecord>>> ToolRunsByTarget() const;
 
  signals:
   void SummaryChanged(const QString& text);
@@ -53,7 +66,10 @@ class FleetView : public QWidget {
   void LoadList();
   void AddUpgradeTabMac();
   void Start();
-  void Stop();
+  void StartWith(const std::vector<Mac>& targets);
+  void RunFailedAgain();
+  void OpenDetails(int row);
+  void MarkRow(int row, const FleetTargetResult& result);
   void Apply(const FleetEvent& event);
   void UpdateSummary();
   void UpdateButtons();
@@ -66,6 +82,7 @@ class FleetView : public QWidget {
   QCheckBox* goOn_;
   QPushButton* startButton_;
   QPushButton* stopButton_;
+  QPushButton* retryButton_;
   QTableWidget* table_;
   QLabel* summary_;
   std::unique_ptr<FleetRun> run_;
@@ -76,5 +93,9 @@ class FleetView : public QWidget {
 // Puts "Fleet…" into the main window's Views menu and the Upgrade log's menu, and the
 // fleet's progress into its status area; the view is made when first opened.
 void InstallFleet(TMainForm& main);
+
+// The fleet's tool runs grouped by target ("02-A7-3C-00-01-00" and its runs), for the
+// main window `main`'s Tool Output; none before a fleet ran.
+std::vector<std::pair<std::string, std::vector<ToolRunRecord>>> FleetToolRuns(const QWidget* main);
 
 }  // namespace quillex

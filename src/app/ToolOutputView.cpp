@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/Accessibility.h"
+#include "app/FleetView.h"
 #include "app/LogPaneMenu.h"
 
 namespace quillex {
@@ -117,22 +118,31 @@ QString ToolOutputView::RunningRow() const {
   return QStringLiteral("%1   %2   running for %3").arg(StartText(*running_), ToolName(*running_), DurationText(*running_));
 }
 
-const ToolRunRecord* ToolOutputView::RunAt(int row) const {
-  if (row < 0) return nullptr;
-  if (running_) {
-    if (row == 0) return &*running_;
-    --row;
-  }
-  if (static_cast<std::size_t>(row) >= runs_.size()) return nullptr;
-  return &runs_[runs_.size() - 1 - static_cast<std::size_t>(row)];
-}
-
 void ToolOutputView::Refresh() {
   list_->clear();
-  if (running_) list_->addItem(RunningRow());
-  for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
-    list_->addItem(QStringLiteral("%1   %2   %3   exit code %4")
-                       .arg(StartText(*run), ToolName(*run), DurationText(*run), ExitText(*run)));
+  shown_.clear();
+  const auto add = [this](const ToolRunRecord& run, const QString& indent) {
+    list_->addItem(indent + QStringLiteral("%1   %2   %3   exit code %4")
+                                .arg(StartText(run), ToolName(run), DurationText(run), ExitText(run)));
+    shown_.push_back(&run);
+  };
+  if (running_) {
+    list_->addItem(RunningRow());
+    shown_.push_back(&*running_);
+  }
+  for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) add(*run, QString());
+  // The last fleet run's tools, a group per target in the list's order.
+  fleetRuns_ = FleetToolRuns(parentWidget());
+  for (const auto& [target, runs] : fleetRuns_) {
+    auto* heading = new QListWidgetItem(tr("Fleet target %1 (%n tool run(s))", nullptr, static_cast<int>(runs.size()))
+                                            .arg(QString::fromStdString(target)));
+    QFont font = heading->font();
+    font.setBold(true);
+    heading->setFont(font);
+    heading->setFlags(Qt::ItemIsEnabled);
+    list_->addItem(heading);
+    shown_.push_back(nullptr);
+    for (const ToolRunRecord& run : runs) add(run, QStringLiteral("    "));
   }
   if (list_->count() > 0) list_->setCurrentRow(0);
   ShowSelectedRun();
@@ -158,10 +168,15 @@ void ToolOutputView::SetRunningRun(const ToolRunRecord& running) {
   }
 }
 
+const ToolRunRecord* ToolOutputView::RunAt(int row) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= shown_.size()) return nullptr;
+  return shown_[static_cast<std::size_t>(row)];
+}
+
 void ToolOutputView::ShowSelectedRun() {
   const ToolRunRecord* run = RunAt(list_->currentRow());
   if (run == nullptr) {
-    text_->setPlainText(runs_.empty() && !running_ ? tr("No tool has run yet.") : QString());
+    text_->setPlainText(shown_.empty() ? tr("No tool has run yet.") : QString());
     return;
   }
   text_->setPlainText(running_ && run == &*running_ ? RunningToolText(*run) : ToolRunText(*run));
@@ -169,9 +184,10 @@ void ToolOutputView::ShowSelectedRun() {
 
 QString ToolOutputView::AllText() const {
   QString text;
-  for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
+  for (int row = 0; row < list_->count(); ++row) {
     if (!text.isEmpty()) text += QLatin1Char('\n');
-    text += ToolRunText(*run);
+    const ToolRunRecord* run = RunAt(row);
+    text += run != nullptr ? ToolRunText(*run) : list_->item(row)->text() + QLatin1Char('\n');
   }
   return text;
 }

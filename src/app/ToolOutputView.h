@@ -8,6 +8,8 @@
 
 #include <QDialog>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ToolRun.h"
@@ -45,12 +47,15 @@ class ToolOutputView : public QDialog {
   void ShowSelectedRun();
   void SaveAs();
 
-  // The run behind list row `row`; null for none.
+  // The run an item of the list shows; null for a group's heading.
   const ToolRunRecord* RunAt(int row) const;
   QString RunningRow() const;
 
   const std::vector<ToolRunRecord>& runs_;
-  std::optional<ToolRunRecord> running_;
+  std::optional<ToolRunRecord> running_;  // listed first while a tool runs
+  // The fleet's runs as Refresh last took them: target MAC text and its runs.
+  std::vector<std::pair<std::string, std::vector<ToolRunRecord>>> fleetRuns_;
+  std::vector<const ToolRunRecord*> shown_;  // by list row
   QString appDir_;
   QListWidget* list_;
   QPlainTextEdit* text_;

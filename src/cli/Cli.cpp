@@ -18,6 +18,7 @@
 #include "cli/CliWords.h"
 #include "cli/ConsoleUi.h"
 #include "cli/FleetCli.h"
+#include "cli/FleetSummary.h"
 #include "cli/LineCli.h"
 #include "cli/HeldFolder.h"
 #include "cli/MacFile.h"
@@ -91,18 +92,6 @@ std::array<std::string, 6> FieldTexts(const Mac& mac) {
   std::array<std::string, 6> fields;
   for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = HexByteText(mac.bytes[i]);
   return fields;
-}
-
-std::string SecondsText(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", seconds);
-  return text;
-}
-
-// The summary's seconds as a JSON number, as each result has them; null when not run.
-nlohmann::json SecondsNumber(const std::string& text) {
-  if (text.empty()) return nullptr;
-  return std::strtod(text.c_str(), nullptr);
 }
 
 // The context of one command: the utility's folder, the console, the interface list.
@@ -197,41 +186,6 @@ int RunInterfaces(Session& session) {
   return ExitOk;
 }
 
-struct FleetRow {
-  std::string target;
-  std::string before;
-  std::string after;
-  std::string verdict;
-  std::string seconds;
-};
-
-void PrintSummary(ConsoleUi& console, const std::vector<FleetRow>& rows) {
-  const FleetRow heading{"Target", "Version before", "Version after", "Verdict", "Seconds"};
-  std::array<std::size_t, 4> widths{heading.target.size(), heading.before.size(), heading.after.size(),
-                                    heading.verdict.size()};
-  std::vector<FleetRow> shown = rows;
-  for (FleetRow& row : shown) {
-    if (row.verdict != "skipped") {
-      row.before = SummaryVersion(row.before);
-      row.after = SummaryVersion(row.after);
-    }
-  }
-  for (const FleetRow& row : shown) {
-    widths[0] = std::max(widths[0], row.target.size());
-    widths[1] = std::max(widths[1], row.before.size());
-    widths[2] = std::max(widths[2], row.after.size());
-    widths[3] = std::max(widths[3], row.verdict.size());
-  }
-  const auto pad = [](const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); };
-  const auto print = [&](const FleetRow& row) {
-    console.Line(pad(row.target, widths[0]) + "  " + pad(row.before, widths[1]) + "  " + pad(row.after, widths[2]) +
-                 "  " + pad(row.verdict, widths[3]) + "  " + row.seconds);
-  };
-  console.Line("");
-  print(heading);
-  for (const FleetRow& row : shown) print(row);
-}
-
 int RunDownload(Session& session, const std::vector<Mac>& targets, const Options& options) {
   ConsoleUi& console = session.console();
   console.SetJob("download", "");
@@ -241,7 +195,8 @@ int RunDownload(Session& session, const std::vector<Mac>& targets, const Options
   AppContext& ctx = session.ctx();
   if (options.fleet.Asked() != 1) {
     return RunParallelDownload(console, ctx, {targets, options.fleet.Asked(), session.InterfaceText(row), row,
-                                              options.yes, options.stopOnFailure, options.readVersionFirst});
+                                              options.yes, options.stopOnFailure, options.readVersionFirst,
+                                              options.fleet.retries});
   }
   JobLog jobs(FrontEnd::CommandLine);
 
@@ -250,49 +205,38 @@ int RunDownload(Session& session, const std::vector<Mac>& targets, const Options
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const std::string macText = MacHyphenText(targets[i]);
     if (anyFailed && options.stopOnFailure) {
-      rows.push_back({macText, "", "", "skipped", ""});
+      rows.push_back({macText, "", "", "skipped", std::nullopt});
       console.SetJob("download", macText);
-      console.Record({{"type", "result"}, {"verdict", "skipped"}});
+      console.Record(SkippedResultRecord());
       continue;
     }
-    console.SetJob("download", macText);
-    // What the last target left must not be taken for this one's, in its lines or record.
-    ctx.TargetInfo = TargetRecord();
-    if (!ReadUpgradeTarget(ctx, row, FieldTexts(targets[i]))) {
-      anyFailed = true;
-      rows.push_back({macText, "", "", "failed", ""});
-      continue;
+    // A failed target is tried again up to --retry times; each try has its record.
+    for (int attempt = 0;; ++attempt) {
+      console.SetJob("download", macText);
+      // What the last target left must not be taken for this one's, in its lines or record.
+      ctx.TargetInfo = TargetRecord();
+      if (!ReadUpgradeTarget(ctx, row, FieldTexts(targets[i]))) {
+        rows.push_back({macText, "", "", "failed", std::nullopt});
+        break;
+      }
+      JobRun job(jobs, ctx, "Download", session.InterfaceText(row), &console);
+      // The window's Download runs no version query first, nor does this one unless asked:
+      // the version before is then the last one this run read of the target.
+      if (options.readVersionFirst) job.SetVersionBefore(ReadVersionFirst(ctx, macText, &console));
+      const CommandOutcome outcome = DownloadFirmware(ctx, &job);
+      if (const auto note = job.Finish(outcome)) console.Note(*note);
+      const JobRecord& record = job.record();
+      console.Record(DownloadResultRecord(record));
+      if (record.verdict == Verdict::Failed && attempt < options.fleet.retries) continue;
+      rows.push_back({macText, record.versionBefore, record.versionAfter, std::string(VerdictWord(record.verdict)),
+                      record.seconds});
+      break;
     }
-    JobRun job(jobs, ctx, "Download", session.InterfaceText(row), &console);
-    // The window's Download runs no version query first, nor does this one unless asked:
-    // the version before is then the last one this run read of the target.
-    if (options.readVersionFirst) job.SetVersionBefore(ReadVersionFirst(ctx, macText, &console));
-    const CommandOutcome outcome = DownloadFirmware(ctx, &job);
-    if (const auto note = job.Finish(outcome)) console.Note(*note);
-
-    const JobRecord& record = job.record();
-    const std::string verdict(VerdictWord(outcome.verdict));
-    anyFailed = anyFailed || outcome.verdict != Verdict::Ok;
-    rows.push_back({macText, record.versionBefore, record.versionAfter, verdict, SecondsText(record.seconds)});
-    console.Record({{"type", "result"},
-                    {"verdict", verdict},
-                    {"version_before", record.versionBefore},
-                    {"version_after", record.versionAfter},
-                    {"device_info", record.deviceInfo},
-                    {"decided_by", record.decidedBy},
-                    {"interface", record.interfaceName},
-                    {"pc_address", record.pcAddress},
-                    {"seconds", record.seconds}});
+    anyFailed = anyFailed || rows.back().verdict != "ok";
   }
 
   console.SetJob("download", "");
-  PrintSummary(console, rows);
-  nlohmann::json summary = nlohmann::json::array();
-  for (const FleetRow& done : rows) {
-    summary.push_back({{"target", done.target}, {"version_before", done.before}, {"version_after", done.after},
-                       {"verdict", done.verdict}, {"seconds", SecondsNumber(done.seconds)}});
-  }
-  console.Record({{"type", "summary"}, {"targets", summary}});
+  PrintFleetSummary(console, rows);
   return anyFailed ? ExitFailed : ExitOk;
 }
 

@@ -66,6 +66,7 @@ class ConsoleUi : public Ui, public LogPane {
   // and "demo": true while the folder's targets are simulated (SetDemo).
   void Record(nlohmann::json record);
   void SetDemo(bool demo) { demo_ = demo; }
+  bool demo() const { return demo_; }
 
   bool json() const { return json_; }
   bool answerYes() const { return answerYes_; }

@@ -2,48 +2,50 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
 
 #include "cli/Cli.h"
+#include "cli/FleetSummary.h"
 #include "cli/TerminalText.h"
 #include "core/MacFields.h"
 #include "fleet/FleetRun.h"
+#include "platform/interrupt.h"
 
 namespace quillex::cli {
 
 namespace {
 
-std::string SecondsText(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", seconds);
-  return text;
-}
+// A tool line held longer than this without a line end is passed on as it stands: a tool
+// that writes without newlines must not grow our memory.
+constexpr std::size_t ToolLineLimit = 4096;
 
 // Writes every line of `text` to `to`, each after `prefix`.
 void PassOn(std::ostream& to, const std::string& prefix, const std::string& text) {
+  std::string lines;
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);
-    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    to << prefix << line << '\n';
+    lines += prefix + text.substr(start, end == std::string::npos ? std::string::npos : end - start) + '\n';
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  to << std::flush;
+  to << lines << std::flush;
 }
 
 // One target's console: the serial fleet's formatting into buffers, passed on line by
 // line with the target's MAC in front, so two targets' lines never mix within a line.
+// The tools' lines on standard error always carry the MAC; the log lines carry it when
+// several workers run (JSON records name their target themselves).
 class TargetConsole {
  public:
   TargetConsole(ConsoleUi& console, const std::string& macText, bool prefixed)
       : console_(console),
         prefix_(prefixed && !console.json() ? macText + "  " : ""),
+        toolPrefix_(macText + "  "),
         ui_(out_, err_, console.json(), console.answerYes()) {
+    ui_.SetDemo(console.demo());
     ui_.SetJob("download", macText);
   }
 
@@ -61,44 +63,42 @@ class TargetConsole {
   // serial Download's is.
   void ToolOutput(const std::string& bytes) {
     toolLine_ += toolOutput_.Take(bytes);
-    const std::size_t end = toolLine_.find_last_of('\n');
-    if (end == std::string::npos) return;
-    PassOn(console_.err(), prefix_, toolLine_.substr(0, end));
-    toolLine_.erase(0, end + 1);
+    // Whole lines go on as they are, each at most ToolLineLimit long, in one write.
+    std::string lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = toolLine_.find('\n', start)) != std::string::npos; start = end + 1) {
+      std::size_t at = start;
+      do {
+        const std::size_t piece = std::min(ToolLineLimit, end - at);
+        lines += toolPrefix_ + toolLine_.substr(at, piece) + '\n';
+        at += piece;
+      } while (at < end);
+    }
+    toolLine_.erase(0, start);
+    while (toolLine_.size() > ToolLineLimit) {
+      lines += toolPrefix_ + toolLine_.substr(0, ToolLineLimit) + '\n';
+      toolLine_.erase(0, ToolLineLimit);
+    }
+    if (!lines.empty()) console_.err() << lines << std::flush;
+  }
+
+  // What the tool wrote after its last line end, once it ended.
+  void ToolEnded() {
+    if (toolLine_.empty()) return;
+    PassOn(console_.err(), toolPrefix_, toolLine_);
+    toolLine_.clear();
   }
 
  private:
   ConsoleUi& console_;
   std::string prefix_;
+  std::string toolPrefix_;
   std::ostringstream out_;
   std::ostringstream err_;
   ConsoleUi ui_;
   TerminalStream toolOutput_;
   std::string toolLine_;
 };
-
-struct SummaryRow {
-  std::string target, before, after, verdict, seconds;
-};
-
-void PrintSummary(ConsoleUi& console, const std::vector<SummaryRow>& rows) {
-  const SummaryRow heading{"Target", "Version before", "Version after", "Verdict", "Seconds"};
-  std::size_t widths[4] = {heading.target.size(), heading.before.size(), heading.after.size(), heading.verdict.size()};
-  for (const SummaryRow& row : rows) {
-    widths[0] = std::max(widths[0], row.target.size());
-    widths[1] = std::max(widths[1], row.before.size());
-    widths[2] = std::max(widths[2], row.after.size());
-    widths[3] = std::max(widths[3], row.verdict.size());
-  }
-  const auto pad = [](const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); };
-  const auto print = [&](const SummaryRow& row) {
-    console.Line(pad(row.target, widths[0]) + "  " + pad(row.before, widths[1]) + "  " + pad(row.after, widths[2]) +
-                 "  " + pad(row.verdict, widths[3]) + "  " + row.seconds);
-  };
-  console.Line("");
-  print(heading);
-  for (const SummaryRow& row : rows) print(row);
-}
 
 }  // namespace
 
@@ -115,9 +115,15 @@ void AddFleetOptions(CLI::App* download, FleetOptions& fleet) {
           ->add_option("--parallel", fleet.parallel,
                        "Upgrade N targets at once, each in a work copy of the folder (alone or 0: one per target, at "
                        "most 32). Needs a tool set that can run several copies of itself at once; the default, 1, "
-                       "upgrades one target after the other")
+                       "upgrades one target after the other. The first Ctrl+C lets the running targets finish, a "
+                       "second stops them")
           ->expected(0, 1)
           ->check(CLI::Range(0, 1000000));
+  download
+      ->add_option("--retry", fleet.retries,
+                   "Try a target whose Download failed up to N more times (each try has its own record; a refused "
+                   "or stopped target is not tried again)")
+      ->check(CLI::Range(0, 100));
 }
 
 int RunParallelDownload(ConsoleUi& console, AppContext& ctx, const ParallelDownload& download) {
@@ -134,6 +140,7 @@ int RunParallelDownload(ConsoleUi& console, AppContext& ctx, const ParallelDownl
   settings.workers = download.asked;
   settings.goOnAfterMismatch = download.yes;
   settings.queryVersionFirst = download.readVersionFirst;
+  settings.retries = download.retries;
   const bool prefixed = FleetWorkers(download.asked, download.targets.size()) > 1;
 
   std::vector<std::unique_ptr<TargetConsole>> consoles;
@@ -143,31 +150,29 @@ int RunParallelDownload(ConsoleUi& console, AppContext& ctx, const ParallelDownl
   FleetRun* running = nullptr;
   const auto onEvent = [&](const FleetEvent& event) {
     if (event.kind == FleetEvent::Kind::RunEnded) return;
+    if (event.kind == FleetEvent::Kind::RunBox) {
+      console.ShowMessage(event.text, event.caption, event.icon);
+      return;
+    }
     TargetConsole& target = *consoles[event.target];
     ConsoleUi& ui = target.ui();
     switch (event.kind) {
+      case FleetEvent::Kind::Started: ui.SetJob("download", MacHyphenText(download.targets[event.target])); break;
       case FleetEvent::Kind::Line: ui.Append(event.text); break;
-      case FleetEvent::Kind::Box: ui.ShowMessage(event.text, event.caption, event.icon); break;
+      case FleetEvent::Kind::Box: ui.ShowMessageWithReason(event.text, event.caption, event.icon, event.reason); break;
       case FleetEvent::Kind::Question: ui.AskYesNo(event.text, event.caption); break;
       case FleetEvent::Kind::Output: target.ToolOutput(event.text); break;
+      case FleetEvent::Kind::Tool: target.ToolEnded(); break;  // the previous tool's last words
       case FleetEvent::Kind::Finished:
+        target.ToolEnded();
         if (event.warning) ui.ReportError("Warning", *event.warning);
         if (event.text == "not run") {
-          ui.Record({{"type", "result"}, {"verdict", "skipped"}});
+          ui.Record(SkippedResultRecord());
           break;
         }
-        if (event.text != "ok" && download.stopOnFailure) running->StopStarting();
         if (const FleetTargetResult result = running->Result(event.target); result.state == FleetState::Done) {
-          const JobRecord& record = result.record;
-          ui.Record({{"type", "result"},
-                     {"verdict", std::string(VerdictWord(result.verdict))},
-                     {"version_before", record.versionBefore},
-                     {"version_after", record.versionAfter},
-                     {"device_info", record.deviceInfo},
-                     {"decided_by", record.decidedBy},
-                     {"interface", record.interfaceName},
-                     {"pc_address", record.pcAddress},
-                     {"seconds", record.seconds}});
+          if (result.verdict != Verdict::Ok && download.stopOnFailure) running->StopStarting();
+          ui.Record(DownloadResultRecord(result.record));
         }
         break;
       default: break;
@@ -181,31 +186,42 @@ int RunParallelDownload(ConsoleUi& console, AppContext& ctx, const ParallelDownl
     console.ReportError("Error", *problem);
     return ExitFailed;
   }
-  run.Wait();
+  {
+    // Ctrl+C: first the running targets finish, then (again) their tools are stopped.
+    std::mutex said;
+    const platform::InterruptWatch interrupts([&](int presses) {
+      const std::lock_guard lock(said);
+      if (presses == 1) {
+        console.err() << "Ctrl+C: the running targets finish, no further target starts. Press Ctrl+C again to "
+                         "stop their tools now.\n"
+                      << std::flush;
+        run.StopStarting();
+      } else if (presses == 2) {
+        console.err() << "Ctrl+C again: stopping the running tools now; a stopped flash can leave its target "
+                         "unusable until it is flashed again.\n"
+                      << std::flush;
+        run.Stop();
+      }
+    });
+    run.Wait();
+  }
 
-  console.SetJob("download", "");
-  std::vector<SummaryRow> rows;
+  std::vector<FleetRow> rows;
   bool anyFailed = false;
   for (const FleetTargetResult& result : run.Results()) {
     const std::string macText = MacHyphenText(result.mac);
     if (result.state != FleetState::Done) {
       anyFailed = true;
-      rows.push_back({macText, "", "", "skipped", ""});
+      rows.push_back({macText, "", "", "skipped", std::nullopt});
       continue;
     }
     const JobRecord& record = result.record;
-    const std::string verdict(VerdictWord(result.verdict));
     anyFailed = anyFailed || result.verdict != Verdict::Ok;
-    rows.push_back({macText, record.versionBefore, record.versionAfter, verdict, SecondsText(record.seconds)});
+    rows.push_back({macText, record.versionBefore, record.versionAfter, std::string(VerdictWord(result.verdict)),
+                    record.seconds});
   }
   console.SetJob("download", "");
-  PrintSummary(console, rows);
-  nlohmann::json summary = nlohmann::json::array();
-  for (const SummaryRow& row : rows) {
-    summary.push_back({{"target", row.target}, {"version_before", row.before}, {"version_after", row.after},
-                       {"verdict", row.verdict}, {"seconds", row.seconds}});
-  }
-  console.Record({{"type", "summary"}, {"targets", summary}});
+  PrintFleetSummary(console, rows);
   return anyFailed ? ExitFailed : ExitOk;
 }
 

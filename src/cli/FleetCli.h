@@ -1,6 +1,8 @@
 // The command line's parallel fleet: `download --macs FILE --parallel N` runs the
 // Download of N targets at once through the fleet scheduler, each in a work copy of
-// the folder. --parallel 1, the default, leaves the serial fleet as it was.
+// the folder. --parallel 1, the default, leaves the serial fleet as it was. Both print
+// the same records and summary (FleetSummary.h). The first Ctrl+C lets the running
+// targets finish and starts no more; a second stops their tools now.
 #pragma once
 
 #include <string>
@@ -16,12 +18,13 @@ namespace quillex::cli {
 struct FleetOptions {
   std::vector<std::string> parallel;  // given without a number: one worker per target
   CLI::Option* option = nullptr;
+  int retries = 0;  // --retry: more tries for a failed target
 
   // The workers asked for: 1 when --parallel was not given, 0 for one per target.
   int Asked() const;
 };
 
-// Adds --parallel to the download command.
+// Adds --parallel and --retry to the download command.
 void AddFleetOptions(CLI::App* download, FleetOptions& fleet);
 
 struct ParallelDownload {
@@ -32,6 +35,7 @@ struct ParallelDownload {
   bool yes = false;          // answer Yes to a hardware mismatch
   bool stopOnFailure = false;
   bool readVersionFirst = false;  // a Get Version of each target before its Download
+  int retries = 0;
 };
 
 // Runs the fleet on the interface `ctx` has listed and found ready, prints each target's

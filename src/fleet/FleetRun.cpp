@@ -3,22 +3,23 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <variant>
 
 #include "core/AppContext.h"
+#include "core/PathText.h"
+#include "fleet/FleetWorkerUi.h"
 #include "fleet/WorkCopy.h"
 #include "jobs/FolderLock.h"
 #include "jobs/JobRun.h"
 #include "target/VersionQuery.h"
 #include "upgrade/Download.h"
+#include "upgrade/ParamFiles.h"
 
 namespace quillex {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Enough of a tool's latest output to find its last line in.
-constexpr std::size_t ProgressTail = 4096;
 
 FleetEvent Event(FleetEvent::Kind kind, std::size_t target, std::string text) {
   FleetEvent event;
@@ -35,107 +36,6 @@ int FleetWorkers(int asked, std::size_t targets) {
   const std::size_t wanted = asked <= 0 ? targets : static_cast<std::size_t>(asked);
   return static_cast<int>(std::min({wanted, targets, cap}));
 }
-
-// The person's side of one worker: nobody is asked anything while the run goes on.
-class FleetRun::WorkerUi : public Ui, public LogPane {
- public:
-  explicit WorkerUi(FleetRun& run) : run_(run) {}
-
-  void SetTarget(std::size_t index) {
-    target_ = index;
-    tail_.clear();
-    lastLine_.clear();
-  }
-
-  void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) override {
-    FleetEvent event = Event(FleetEvent::Kind::Box, target_, text);
-    event.caption = caption;
-    event.icon = icon;
-    run_.Emit(std::move(event));
-  }
-
-  bool AskYesNo(const std::string& text, const std::string& caption) override {
-    // Answered for the whole run before it started; the target's log says which way.
-    FleetEvent event = Event(FleetEvent::Kind::Question, target_, text);
-    event.caption = caption;
-    event.icon = BoxIcon::Warning;
-    event.yes = run_.settings_.goOnAfterMismatch;
-    run_.Emit(std::move(event));
-    return run_.settings_.goOnAfterMismatch;
-  }
-
-  std::optional<std::size_t> ChooseRemoteTarget(const std::vector<std::string>&) override { return std::nullopt; }
-
-  void Wait(std::chrono::milliseconds duration) override {
-    std::unique_lock lock(run_.mutex_);
-    run_.changed_.wait_for(lock, duration, [this] { return run_.stop_; });
-  }
-
-  void PumpEvents() override {}
-
-  void ToolStarted(const std::string& toolName) override {
-    {
-      const std::lock_guard lock(run_.mutex_);
-      run_.results_[target_].step = toolName;
-      stopDelivered_ = false;
-    }
-    tail_.clear();
-    lastLine_.clear();
-    run_.Emit(Event(FleetEvent::Kind::Tool, target_, toolName));
-  }
-
-  // Sleeps until the tool writes or ends, or Stop; no polling, so idle workers cost
-  // nothing.
-  void WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout, const std::function<void()>&) override {
-    {
-      const std::lock_guard lock(run_.mutex_);
-      if (run_.stop_ && !stopDelivered_) return;  // the runner asks at once
-      waiting_ = &wake;
-    }
-    wake.WaitFor(timeout);
-    const std::lock_guard lock(run_.mutex_);
-    waiting_ = nullptr;
-  }
-
-  void ToolOutput(const std::string& bytes) override {
-    run_.Emit(Event(FleetEvent::Kind::Output, target_, bytes));
-    tail_ += bytes;
-    if (tail_.size() > ProgressTail) tail_.erase(0, tail_.size() - ProgressTail);
-    std::string line = LatestOutputLine(tail_);
-    if (line.empty() || line == lastLine_) return;
-    lastLine_ = line;
-    FleetEvent event = Event(FleetEvent::Kind::Progress, target_, std::move(line));
-    event.percent = ProgressPercent(event.text);
-    run_.Emit(std::move(event));
-  }
-
-  bool ToolStopRequested() override {
-    const std::lock_guard lock(run_.mutex_);
-    if (run_.stop_) stopDelivered_ = true;
-    return run_.stop_;
-  }
-
-  void ToolRunRecorded(const ToolRunRecord& record) override {
-    const std::lock_guard lock(run_.mutex_);
-    run_.results_[target_].toolRuns.push_back(record);
-  }
-
-  void Append(const std::string& line) override { run_.Emit(Event(FleetEvent::Kind::Line, target_, line)); }
-
-  // Wakes the worker's wait for its tool so that it sees the Stop. mutex_ is held.
-  void WakeForStop() {
-    if (waiting_ != nullptr) waiting_->Notify(ToolActivity::Output);
-  }
-
- private:
-  FleetRun& run_;
-  std::size_t target_ = 0;
-  std::string tail_;
-  std::string lastLine_;
-  // Guarded by the run's mutex.
-  ToolWake* waiting_ = nullptr;
-  bool stopDelivered_ = false;
-};
 
 FleetRun::FleetRun(FleetSettings settings, std::vector<Mac> targets, EventHandler onEvent)
     : settings_(std::move(settings)), targets_(std::move(targets)), onEvent_(std::move(onEvent)) {
@@ -157,16 +57,25 @@ std::optional<std::string> FleetRun::Start() {
   FolderLock::Refusal refusal;
   lock_ = FolderLock::Take(settings_.appDir, refusal);
   if (!lock_) return refusal.text;
-  // With the folder's lock held no other run can be live: whatever is there is a dead
-  // run's.
-  RemoveLeftoverCopies(settings_.appDir);
-  const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-  runFolder_ = FleetCopiesFolder(settings_.appDir) / ("run-" + std::to_string(stamp));
+  // What runs killed before their end left; a live run's copies (another program's, in
+  // a folder that shares Reports) stay.
+  RemoveDeadRuns(settings_.appDir);
+  if (auto problem = PrepareStoredParameters()) {
+    lock_.reset();
+    return problem;
+  }
+  auto made = MakeRunFolder(settings_.appDir);
+  if (auto* problem = std::get_if<std::string>(&made)) {
+    lock_.reset();
+    return *problem;
+  }
+  runLock_ = std::move(std::get<std::unique_ptr<FleetRunLock>>(made));
+  runFolder_ = runLock_->folder();
   for (int worker = 0; worker < workers_; ++worker) {
     if (const auto problem = MakeWorkCopy(settings_.appDir, runFolder_ / std::to_string(worker + 1))) {
-      RemoveLeftoverCopies(settings_.appDir);
+      runLock_.reset();
+      RemoveCopies(runFolder_);
+      RemoveDeadRuns(settings_.appDir);
       lock_.reset();
       return problem;
     }
@@ -188,6 +97,18 @@ void FleetRun::Stop() {
 void FleetRun::StopStarting() {
   const std::lock_guard lock(mutex_);
   noMore_ = true;
+  changed_.notify_all();
+}
+
+void FleetRun::HoldStarting(bool hold) {
+  const std::lock_guard lock(mutex_);
+  hold_ = hold;
+  changed_.notify_all();
+}
+
+bool FleetRun::StartingStopped() const {
+  const std::lock_guard lock(mutex_);
+  return noMore_ || stop_;
 }
 
 bool FleetRun::StopRequested() const {
@@ -231,22 +152,28 @@ void FleetRun::Work(int worker) {
   for (;;) {
     std::size_t index = 0;
     {
-      const std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !hold_ || stop_ || noMore_; });
       if (stop_ || noMore_ || next_ >= targets_.size()) break;
       index = next_++;
       results_[index].state = FleetState::Running;
     }
-    try {
-      RunTarget(ui, copy, index);
-    } catch (const std::exception& e) {
-      // One target's trouble is its own: it fails, the others go on.
-      {
-        const std::lock_guard lock(mutex_);
-        results_[index].state = FleetState::Done;
-        results_[index].verdict = Verdict::Failed;
-        results_[index].decidedBy = e.what();
+    for (bool again = true; again;) {
+      try {
+        RunTarget(ui, copy, index);
+      } catch (const std::exception& e) {
+        // One target's trouble is its own: it fails, the others go on.
+        {
+          const std::lock_guard lock(mutex_);
+          results_[index].state = FleetState::Done;
+          results_[index].verdict = Verdict::Failed;
+          results_[index].decidedBy = e.what();
+        }
+        Emit(Event(FleetEvent::Kind::Finished, index, e.what()));
       }
-      Emit(Event(FleetEvent::Kind::Finished, index, e.what()));
+      const std::lock_guard lock(mutex_);
+      again = TryAgain(index);
+      if (again) results_[index].state = FleetState::Running;
     }
   }
   bool last = false;
@@ -258,10 +185,20 @@ void FleetRun::Work(int worker) {
   if (last) Finish();
 }
 
+bool FleetRun::TryAgain(std::size_t index) const {
+  const FleetTargetResult& row = results_[index];
+  return row.state == FleetState::Done && row.verdict == Verdict::Failed && row.tries <= settings_.retries && !stop_ &&
+         !noMore_;
+}
+
 void FleetRun::RunTarget(WorkerUi& ui, const fs::path& copy, std::size_t index) {
   const Mac mac = targets_[index];
   const std::string macText = MacHyphenText(mac);
   ui.SetTarget(index);
+  {
+    const std::lock_guard lock(mutex_);
+    ++results_[index].tries;
+  }
   Emit(Event(FleetEvent::Kind::Started, index, macText));
 
   // A context of its own for every target: nothing the previous target left (device
@@ -280,6 +217,8 @@ void FleetRun::RunTarget(WorkerUi& ui, const fs::path& copy, std::size_t index) 
     const std::lock_guard lock(mutex_);
     results_[index].versionBefore = *before;  // shown while the Download runs
   }
+  // The Download is a command of its own: what the version query met decides nothing.
+  ui.Trail()->Reset();
   std::unique_ptr<JobRun> job;
   {
     const std::lock_guard lock(mutex_);
@@ -288,14 +227,17 @@ void FleetRun::RunTarget(WorkerUi& ui, const fs::path& copy, std::size_t index) 
   if (settings_.queryVersionFirst) job->SetVersionBefore(before);
   const CommandOutcome outcome = DownloadFirmware(ctx, job.get());
 
-  FleetEvent finished = Event(FleetEvent::Kind::Finished, index, std::string(VerdictWord(outcome.verdict)));
+  FleetEvent finished = Event(FleetEvent::Kind::Finished, index, {});
   {
     const std::lock_guard lock(mutex_);
     finished.warning = job->Finish(outcome);
     FleetTargetResult& row = results_[index];
     const JobRecord& record = job->record();
+    // The record's verdict: a failure in which Stop ended a tool is "stopped", as a
+    // single Download's Stop Tool records it.
+    finished.text = VerdictWord(record.verdict);
     row.state = FleetState::Done;
-    row.verdict = outcome.verdict;
+    row.verdict = record.verdict;
     row.versionBefore = record.versionBefore;
     row.versionAfter = record.versionAfter;
     row.decidedBy = record.decidedBy;
@@ -303,6 +245,46 @@ void FleetRun::RunTarget(WorkerUi& ui, const fs::path& copy, std::size_t index) 
     row.record = record;
   }
   Emit(std::move(finished));
+}
+
+// The Ui of the run itself, before any worker: its boxes go to the front end as RunBox
+// events, and the first error box is kept as the reason the run cannot start.
+namespace {
+class RunUi : public Ui {
+ public:
+  explicit RunUi(const std::function<void(FleetEvent)>& emit) : emit_(emit) {}
+  void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) override {
+    // An error ends the run before it starts: the front end shows it as the reason.
+    if (icon == BoxIcon::Error) {
+      if (!error) error = text;
+      return;
+    }
+    FleetEvent event = Event(FleetEvent::Kind::RunBox, 0, text);
+    event.caption = caption;
+    event.icon = icon;
+    emit_(std::move(event));
+  }
+  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+  std::optional<std::size_t> ChooseRemoteTarget(const std::vector<std::string>&) override { return std::nullopt; }
+  void Wait(std::chrono::milliseconds) override {}
+  void PumpEvents() override {}
+  std::optional<std::string> error;
+
+ private:
+  const std::function<void(FleetEvent)>& emit_;
+};
+}  // namespace
+
+std::optional<std::string> FleetRun::PrepareStoredParameters() {
+  const std::function<void(FleetEvent)> emit = [this](FleetEvent event) { Emit(std::move(event)); };
+  RunUi ui(emit);
+  AppContext ctx(ui, settings_.appDir);
+  if (fs::exists(ScrambledParamPath(ctx))) return std::nullopt;
+  // As a single Download does it in a new folder: the stored file made from the plain one
+  // (with its Information box), the plain one written from it and removed again.
+  const PlainParamGuard plainFileRemover(ctx);
+  if (PrepareParamFiles(ctx)) return std::nullopt;
+  return ui.error.value_or("Can't make the stored parameter file " + PathText(ScrambledParamPath(ctx)) + ".");
 }
 
 void FleetRun::Finish() {
@@ -317,6 +299,9 @@ void FleetRun::Finish() {
   }
   for (const std::size_t index : notRun) Emit(Event(FleetEvent::Kind::Finished, index, "not run"));
 
+  // The run's lock goes first: a lock file held open cannot be removed on Windows, and
+  // with every tool ended the run is over anyway.
+  runLock_.reset();
   RemoveCopies(runFolder_);
   std::error_code ignored;
   fs::remove(FleetCopiesFolder(settings_.appDir), ignored);  // only when no other run's is there

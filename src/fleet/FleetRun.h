@@ -6,7 +6,14 @@
 //
 // A worker's Ui answers for the person: the hardware question with the answer given
 // for the whole run before it started (and says so in the target's log), boxes become
-// events, and Stop ends the tools that run. The whole run holds the main folder's lock.
+// events, and Stop ends the tools that run. Nobody can answer a tool, so the tools read
+// the null device. The whole run holds the main folder's lock, and a lock of its own in
+// its copies' folder, so that a run sharing Reports never removes a live run's copies;
+// the tools inherit both, so neither is let go while a killed run's tool still works.
+//
+// Two ways to stop: StopStarting lets the running targets finish and starts no more;
+// Stop ends the running tools now (those targets are then "stopped", as a single
+// Download's Stop Tool records it). Targets never started end "not run".
 #pragma once
 
 #include <condition_variable>
@@ -28,6 +35,7 @@
 namespace quillex {
 
 class FolderLock;
+class FleetRunLock;
 
 // How many workers a run may have at most; asking for none means one per target up to it.
 inline constexpr int FleetWorkerCap = 32;
@@ -47,6 +55,11 @@ struct FleetSettings {
   // Ask each target's version before its Download, for the record and the summary. Off,
   // a worker runs exactly the Download's tools, as a single Download does.
   bool queryVersionFirst = false;
+  // How many more times a target whose Download failed is tried at once (each try has
+  // its own record). A stopped or refused target is not tried again.
+  int retries = 0;
+  // How much captured tool output the run keeps in all (see FleetLogLineCap below).
+  std::size_t toolOutputBudget = 64 * 1024 * 1024;
 };
 
 enum class FleetState { Waiting, Running, Done, NotRun };
@@ -61,15 +74,34 @@ struct FleetTargetResult {
   std::string decidedBy;
   std::string step;  // the tool running now, or the last one
   double seconds = 0;
+  int tries = 0;                        // Downloads started for the target in this run
   std::vector<ToolRunRecord> toolRuns;  // every tool the target's worker ran for it
   JobRecord record;                     // as written (Done only)
+  // What its details show: the log lines of its last try in order (at most
+  // FleetLogLineCap; linesDropped when more came), and the box it ended with, with the
+  // reason the command gave and the text behind the box's Show Details.
+  std::vector<std::string> lines;
+  bool linesDropped = false;
+  std::string boxCaption;
+  std::string boxText;
+  BoxIcon boxIcon = BoxIcon::None;
+  std::string reason;
+  std::string details;
 };
+
+// Bounds on what a run keeps in memory: a target's log lines, and the captured output
+// of all its tool runs together (FleetSettings::toolOutputBudget). A run past the output
+// budget keeps only the tail of each further tool run (ToolOutputTailPastBudget bytes),
+// never nothing.
+inline constexpr std::size_t FleetLogLineCap = 2000;
+inline constexpr std::size_t ToolOutputTailPastBudget = 16 * 1024;
 
 struct FleetEvent {
   enum class Kind {
     Started,   // the target's worker took it
     Line,      // a log line (text)
-    Box,       // a box the command showed: caption, text, icon
+    Box,       // a box the command showed: caption, text, icon, reason
+    RunBox,    // a box of the run itself, before any target (target 0): caption, text, icon
     Question,  // the hardware question: caption, text, and the run's answer (yes)
     Tool,      // a tool started (text: its name)
     Progress,  // the running tool's latest output line (text) and its percentage
@@ -82,6 +114,7 @@ struct FleetEvent {
   std::string text;
   std::string caption;
   BoxIcon icon = BoxIcon::None;
+  std::string reason;  // Box: why, where the box does not say it
   std::optional<int> percent;
   bool yes = false;
   std::optional<std::string> warning;  // Finished: the record could not be written
@@ -98,9 +131,11 @@ class FleetRun {
   FleetRun(const FleetRun&) = delete;
   FleetRun& operator=(const FleetRun&) = delete;
 
-  // Takes the main folder's lock, removes what dead runs left, and starts the workers.
-  // nullopt when started; otherwise why not (another program has the folder, or no
-  // work copy could be made), and nothing ran.
+  // Takes the main folder's lock, removes what dead runs left, makes the stored
+  // parameter file as a single Download would when the folder has none yet (its box
+  // comes as a RunBox event), and starts the workers. nullopt when started; otherwise
+  // why not (another program has the folder, the parameter file or a work copy could
+  // not be made), and nothing ran.
   std::optional<std::string> Start();
 
   // Ends every running tool (each target then fails through its own path) and starts
@@ -109,6 +144,10 @@ class FleetRun {
   bool StopRequested() const;
   // Starts no further target; those that run finish as usual. Any thread.
   void StopStarting();
+  bool StartingStopped() const;
+  // While held, no further target starts (a question about stopping stands open); let go,
+  // the run goes on as before. Any thread.
+  void HoldStarting(bool hold);
 
   // Blocks until the run has ended (copies removed, lock let go).
   void Wait();
@@ -128,6 +167,8 @@ class FleetRun {
   class WorkerUi;
   void Work(int worker);
   void RunTarget(WorkerUi& ui, const std::filesystem::path& copy, std::size_t index);
+  bool TryAgain(std::size_t index) const;  // mutex_ held
+  std::optional<std::string> PrepareStoredParameters();
   void Emit(FleetEvent event);
   void Finish();
 
@@ -137,6 +178,7 @@ class FleetRun {
   int workers_ = 1;
   std::filesystem::path runFolder_;
   std::unique_ptr<FolderLock> lock_;
+  std::unique_ptr<FleetRunLock> runLock_;
 
   mutable std::mutex mutex_;  // everything below, and the job log
   std::condition_variable changed_;
@@ -145,11 +187,13 @@ class FleetRun {
   int running_ = 0;
   bool stop_ = false;
   bool noMore_ = false;
+  bool hold_ = false;
   bool ended_ = false;
   std::vector<WorkerUi*> active_;
   std::vector<std::thread> threads_;
   std::mutex eventMutex_;  // one event at a time
   std::unique_ptr<class JobLog> jobs_;
+  std::size_t toolOutputKept_ = 0;  // guarded by mutex_
 };
 
 }  // namespace quillex

@@ -5,10 +5,13 @@
 #include <fstream>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "core/BuildInfo.h"
 #include "core/PathText.h"
 #include "jobs/FolderLock.h"
+#include "platform/file_lock.h"
+#include "platform/process.h"
 
 namespace quillex {
 
@@ -111,6 +114,56 @@ bool RemoveCopies(const fs::path& folder) {
   return !fs::exists(folder, error);
 }
 
-bool RemoveLeftoverCopies(const fs::path& appDir) { return RemoveCopies(FleetCopiesFolder(appDir)); }
+FleetRunLock::~FleetRunLock() { kept_.reset(); }
+
+std::variant<std::unique_ptr<FleetRunLock>, std::string> MakeRunFolder(const fs::path& appDir) {
+  const fs::path copies = FleetCopiesFolder(appDir);
+  std::error_code error;
+  fs::create_directories(copies, error);
+  if (error) return Failed("create", copies, error);
+  const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  const std::string self = std::to_string(platform::ThisProcessId());
+  // Another program's clean-up may take a folder's lock between its making and ours; the
+  // folder is then its, and we make another.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const fs::path folder = copies / ("run-" + std::to_string(stamp) + "-" + self + "-" + std::to_string(attempt));
+    if (!fs::create_directory(folder, error)) {
+      if (error) return Failed("create", folder, error);
+      continue;  // taken by a run of ours made the same millisecond
+    }
+    auto taken = platform::FileLock::TryTake(folder / RunLockFileName);
+    if (!taken.ok()) continue;
+    if (!taken.value() || !fs::exists(folder / RunLockFileName, error)) continue;
+    std::unique_ptr<FleetRunLock> lock(new FleetRunLock());
+    lock->folder_ = folder;
+    lock->lock_ = std::move(taken.value());
+    lock->kept_ = std::make_unique<platform::KeptInTools>(lock->lock_->NativeHandle());
+    return lock;
+  }
+  return "Can't create a folder for the run's work copies in " + PathText(copies) + ".";
+}
+
+void RemoveDeadRuns(const fs::path& appDir) {
+  const fs::path copies = FleetCopiesFolder(appDir);
+  std::error_code error;
+  std::vector<fs::path> runs;
+  for (const auto& entry : fs::directory_iterator(copies, error)) {
+    std::error_code kind;
+    if (entry.is_directory(kind) && !entry.is_symlink(kind)) runs.push_back(entry.path());
+  }
+  for (const fs::path& run : runs) {
+    // Held while its folder goes, so that no run takes the folder back meanwhile.
+    auto taken = platform::FileLock::TryTake(run / RunLockFileName);
+    if (taken.ok() && !taken.value()) continue;  // a live run's
+    std::error_code partly;
+    fs::remove_all(run, partly);
+    // On Windows the lock file held open stays; it goes once let go.
+    if (taken.ok()) taken.value().reset();
+    RemoveCopies(run);
+  }
+  fs::remove(copies, error);  // only when no live run's folder is there
+}
 
 }  // namespace quillex

@@ -5,6 +5,7 @@
 #include "core/PathText.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace quillex {
 
@@ -40,9 +41,13 @@ std::filesystem::path FolderLock::FilePath(const std::filesystem::path& appDir) 
   return appDir / "Kernel" / std::string(FileName);
 }
 
-FolderLock::FolderLock(std::unique_ptr<platform::FileLock> lock) : lock_(std::move(lock)) {}
+FolderLock::FolderLock(std::unique_ptr<platform::FileLock> lock) : lock_(std::move(lock)) {
+  if (lock_) kept_ = std::make_unique<platform::KeptInTools>(lock_->NativeHandle());
+}
 
-FolderLock::~FolderLock() = default;
+FolderLock::~FolderLock() {
+  kept_.reset();  // no tool started from now on takes the descriptor that closes next
+}
 
 std::unique_ptr<FolderLock> FolderLock::Take(const std::filesystem::path& appDir, Refusal& refusal) {
   refusal = {};

@@ -16,6 +16,7 @@ namespace quillex {
 
 namespace platform {
 class FileLock;
+class KeptInTools;
 }
 
 class FolderLock {
@@ -59,6 +60,7 @@ class FolderLock {
  private:
   explicit FolderLock(std::unique_ptr<platform::FileLock> lock);
   std::unique_ptr<platform::FileLock> lock_;
+  std::unique_ptr<platform::KeptInTools> kept_;  // the tools started meanwhile hold it too
 };
 
 // "Another program is running a command in this folder (quillex-cli, process 4242). Wait

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -40,6 +41,10 @@ class FileLock {
   std::optional<PlatformFailure> WriteContent(std::string_view text);
 
   struct Handle;  // the system's open file, per platform
+
+  // The descriptor the lock is held on (POSIX), for tools to inherit (KeptInTools); -1
+  // where a lock's handle is not passed on (Windows).
+  std::intptr_t NativeHandle() const;
 
  private:
   explicit FileLock(std::unique_ptr<Handle> handle);

@@ -14,11 +14,20 @@
 // Windows), so that stopping it reaches what it started; on POSIX a tool that reads our
 // own terminal stays in our group, since a background group is stopped when it reads.
 //
+// A tool dies with the program that started it: on POSIX it gets a parent-death signal
+// (SIGKILL, when the thread that started it ends: start tools from a thread that waits
+// for them), and on Windows its job object ends it when our last handle to the job goes,
+// our end included. A descriptor kept in tools (KeptInTools) stays open in every tool
+// started while it is kept, so a lock it holds is let go only once the last such tool
+// ended, even after a crash of ours.
+//
 // The caller owns the returned ChildProcess; destroying it releases the OS handles and
-// the watcher and never stops the program.
+// the watcher; on POSIX it never stops the program, on Windows it ends what still runs
+// in the tool's job (a tool's end is waited for before that).
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -93,6 +102,20 @@ std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
                                            const std::filesystem::path& workingDirectory,
                                            ActivityCallback onActivity = {},
                                            ToolInput input = ToolInput::Null);
+
+// While it lives, every program StartProcess starts inherits `handle` (a POSIX file
+// descriptor; nothing on Windows, where the tools die with us). For a lock's descriptor:
+// the lock then outlives no tool of the program that held it, and no tool outlives it.
+class KeptInTools {
+ public:
+  explicit KeptInTools(std::intptr_t handle);
+  ~KeptInTools();
+  KeptInTools(const KeptInTools&) = delete;
+  KeptInTools& operator=(const KeptInTools&) = delete;
+
+ private:
+  std::intptr_t handle_;
+};
 
 // The words of an argument text: split on blanks and tabs, empty words dropped.
 std::vector<std::string> SplitArgumentText(const std::string& argumentText);

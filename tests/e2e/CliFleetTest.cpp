@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -119,6 +120,81 @@ TEST_F(CliFleetTest, JsonRecordsNameTheirTargetWithOneWorkerPerTarget) {
   EXPECT_EQ(results, (std::set<std::string>{Macs[0] + " ok", Macs[1] + " failed", Macs[2] + " ok", Macs[3] + " ok"}));
 }
 
+// What one run printed about each target, in order, and its summary: the records a script
+// reads. Seconds, which differ from run to run, are kept as their JSON type only.
+struct Printed {
+  std::map<std::string, std::vector<json>> byTarget;
+  json summary;
+  std::vector<json> untargeted;
+};
+
+Printed ReadPrinted(const std::string& out) {
+  Printed printed;
+  for (json record : test::JsonLines(out)) {
+    if (record.contains("seconds")) record["seconds"] = record["seconds"].type_name();
+    if (record["type"] == "summary") {
+      for (json& row : record["targets"]) row["seconds"] = row["seconds"].type_name();
+      printed.summary = record;
+    } else if (record.contains("target")) {
+      printed.byTarget[record["target"]].push_back(record);
+    } else {
+      printed.untargeted.push_back(record);
+    }
+  }
+  return printed;
+}
+
+TEST_F(CliFleetTest, SerialAndParallelFleetsPrintTheSameFieldsWithTheSameTypes) {
+  // On the bench: a failing flash (B1), a silent target, and two that go through.
+  demo.EditNetwork([](json& net) { net["targets"][2]["faults"] = {{"no_answer", true}}; });
+  const std::string benchNetwork = test::ReadFile(demo.path() / "Kernel" / "network.json");
+  const std::vector<std::string> args = {"--json", "download", "--interface", "eth0", "--macs",
+                                         PathText(demo.path() / "list.txt")};
+
+  EXPECT_EQ(Run(args), ExitFailed) << err;
+  const Printed serial = ReadPrinted(out);
+  test::WriteFile(demo.path() / "Kernel" / "network.json", benchNetwork);  // the targets as they were
+  std::vector<std::string> parallelArgs = args;
+  parallelArgs.insert(parallelArgs.end(), {"--parallel", "3"});
+  EXPECT_EQ(Run(parallelArgs), ExitFailed) << err;
+  const Printed parallel = ReadPrinted(out);
+
+  ASSERT_EQ(parallel.byTarget.size(), Macs.size());
+  for (const std::string& mac : Macs) {
+    SCOPED_TRACE(mac);
+    std::vector<json> expected = serial.byTarget.at(mac);
+    // The stored parameter file is made once before a parallel run's targets, not in the
+    // first target's Download.
+    std::erase_if(expected, [](const json& record) { return record.value("caption", "") == "Information"; });
+    EXPECT_EQ(parallel.byTarget.at(mac), expected);
+  }
+  EXPECT_EQ(parallel.summary, serial.summary);
+  EXPECT_EQ(parallel.summary["targets"][0]["seconds"], "number");
+  // Every record of both runs says the folder's targets are simulated.
+  for (const auto& [mac, records] : parallel.byTarget) {
+    for (const json& record : records) EXPECT_EQ(record.value("demo", false), true) << record.dump();
+  }
+  const json silent = parallel.byTarget.at(Macs[2]).back();
+  EXPECT_EQ(silent["decided_by"], "HW doesn't match, upgrade failed. get_devinf.bat ended with 1 but left no get_devinf.tmp.");
+  // The tools' own lines on standard error carry their target, with --json too.
+  EXPECT_NE(err.find(Macs[3] + "  Programming 100%\n"), std::string::npos) << err;
+}
+
+TEST_F(CliFleetTest, TextOutputsOfBothFleetsSayNotReadAndGiveTheSilentTargetsReason) {
+  demo.EditNetwork([](json& net) { net["targets"][2]["faults"] = {{"no_answer", true}}; });
+  const std::string benchNetwork = test::ReadFile(demo.path() / "Kernel" / "network.json");
+  for (const bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel);
+    test::WriteFile(demo.path() / "Kernel" / "network.json", benchNetwork);
+    std::vector<std::string> args = {"download", "--interface", "eth0", "--macs", PathText(demo.path() / "list.txt")};
+    if (parallel) args.insert(args.end(), {"--parallel", "2"});
+    EXPECT_EQ(Run(args), ExitFailed);
+    EXPECT_NE(err.find("  reason: get_devinf.bat ended with 1 but left no get_devinf.tmp.\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("answered No"), std::string::npos) << err;
+    EXPECT_NE(out.find("\n" + Macs[0] + "  (not read)      " + New + "  ok  "), std::string::npos) << out;
+  }
+}
+
 TEST_F(CliFleetTest, EscapeSequencesInAToolsOutputNeverReachTheTerminal) {
   // The flash tool prints the firmware line it writes, and the target then reports it.
   std::string parameters = test::ReadFile(demo.path() / "Tool" / "prm_Quillex5.inf");
@@ -133,6 +209,44 @@ TEST_F(CliFleetTest, EscapeSequencesInAToolsOutputNeverReachTheTerminal) {
   EXPECT_NE(err.find(Macs[2] + "  Verified. " + Macs[2] + " now runs TQ5481\\x1B]0;pwned\\x07\\x1B[2J 1.7.5"),
             std::string::npos)
       << err;
+}
+
+TEST_F(CliFleetTest, AToolThatNeverEndsALineIsPassedOnInBoundedLinesWithItsTarget) {
+  const fs::path tool = demo.path() / "Kernel" / "version.bat";
+  fs::remove(tool);
+  test::WriteFile(tool, "#!/bin/sh\nhead -c 50000 /dev/zero | tr '\\0' x\nexit 1\n");
+  fs::permissions(tool, fs::perms::owner_all);
+  test::WriteFile(demo.path() / "list.txt", Macs[0] + "\n" + Macs[2] + "\n");
+  Run({"download", "--interface", "1", "--macs", PathText(demo.path() / "list.txt"), "--parallel", "2",
+       "--read-version-first", "--no-input"});
+  std::size_t xs = 0;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("xxxx") == std::string::npos) continue;
+    EXPECT_TRUE(line.starts_with(Macs[0] + "  ") || line.starts_with(Macs[2] + "  ")) << line.substr(0, 40);
+    EXPECT_LE(line.size(), 4096u + 64u);
+    xs += static_cast<std::size_t>(std::count(line.begin(), line.end(), 'x'));
+  }
+  // Nothing lost on the way: each target ran the tool twice (before and after its flash).
+  EXPECT_EQ(xs, 4u * 50000u);
+}
+
+TEST_F(CliFleetTest, RetryTriesAFailedTargetAgainInBothFleetsEachTryRecorded) {
+  for (const char* workers : {"1", "3"}) {
+    SCOPED_TRACE(workers);
+    fs::remove_all(demo.path() / "Reports");
+    EXPECT_EQ(Run({"--json", "download", "--interface", "eth0", "--macs", PathText(demo.path() / "list.txt"),
+                   "--retry", "2", "--parallel", workers}),
+              ExitFailed)
+        << err;
+    std::map<std::string, int> tries;
+    for (const json& record : test::JsonLines(out)) {
+      if (record["type"] == "result") ++tries[record["target"].get<std::string>()];
+    }
+    // B1's flash fails every time: three tries; the others went through at the first.
+    EXPECT_EQ(tries, (std::map<std::string, int>{{Macs[0], 1}, {Macs[1], 3}, {Macs[2], 1}, {Macs[3], 1}}));
+    EXPECT_EQ(test::ReadCsv(test::ReadFile(demo.path() / "Reports" / "jobs.csv")).size(), 1u + 6u);
+  }
 }
 
 TEST_F(CliFleetTest, ABadWorkerCountIsAUsageError) {

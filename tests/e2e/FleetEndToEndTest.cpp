@@ -2,105 +2,21 @@
 // records, Stop and clean-up, with real tools and real files.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <algorithm>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "DemoFolder.h"
+#include "FleetFixture.h"
 #include "core/PathText.h"
-#include "fleet/FleetRun.h"
-#include "fleet/WorkCopy.h"
 #include "jobs/FolderLock.h"
-#include "support/CsvReader.h"
-#include "support/TestSupport.h"
 #include "upgrade/Download.h"
 
 namespace quillex {
 namespace {
 
-namespace fs = std::filesystem;
-using nlohmann::json;
-using test::DemoFolder;
-using test::ReadFile;
-
-const std::string NewFirmware = "TQ5481 1.7.5 Jan  9 2007 11:58:56";
-const std::string OldFirmware = "1.7.1 Mar 30 2006 06:31:26";
-
-// Bench target n of the demo network: 02-A7-3C-00-01-0n.
-Mac Bench(int n) { return Mac{{0x02, 0xA7, 0x3C, 0x00, 0x01, static_cast<std::uint8_t>(n)}}; }
-
-json& BenchTarget(json& network, int n) { return network["targets"][3 + n]; }
-
-// Collects a run's events; a test waits for the ones it needs.
-class Events {
- public:
-  FleetRun::EventHandler Handler() {
-    return [this](const FleetEvent& event) {
-      const std::lock_guard lock(mutex_);
-      events_.push_back(event);
-      changed_.notify_all();
-    };
-  }
-  // Waits (with a generous safety net) until `done` holds for the events so far.
-  bool WaitUntil(const std::function<bool(const std::vector<FleetEvent>&)>& done) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::minutes(2), [&] { return done(events_); });
-  }
-  std::vector<FleetEvent> All() {
-    const std::lock_guard lock(mutex_);
-    return events_;
-  }
-  std::vector<std::string> Lines(std::size_t target) {
-    std::vector<std::string> lines;
-    for (const FleetEvent& event : All()) {
-      if (event.target == target && event.kind == FleetEvent::Kind::Line) lines.push_back(event.text);
-    }
-    return lines;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<FleetEvent> events_;
-};
-
-bool RunEnded(const std::vector<FleetEvent>& events) {
-  return !events.empty() && events.back().kind == FleetEvent::Kind::RunEnded;
-}
-
-class FleetEndToEndTest : public ::testing::Test {
- protected:
-  FleetSettings Settings(int workers) const {
-    FleetSettings settings;
-    settings.appDir = demo.path();
-    settings.currentIp = "192.0.2.2";
-    settings.interfaceName = "eth-test";
-    settings.frontEnd = FrontEnd::CommandLine;
-    settings.workers = workers;
-    settings.queryVersionFirst = true;  // the rows' version before (--read-version-first)
-    return settings;
-  }
-  // The job records in the main folder, by target MAC.
-  std::map<std::string, test::CsvRow> Records() const {
-    std::map<std::string, test::CsvRow> byMac;
-    const fs::path file = demo.path() / "Reports" / "jobs.csv";
-    if (!fs::exists(file)) return byMac;
-    const auto rows = test::ReadCsv(ReadFile(file));
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-      EXPECT_EQ(byMac.count(rows[i][6]), 0u) << "two records for " << rows[i][6];
-      byMac[rows[i][6]] = rows[i];
-    }
-    return byMac;
-  }
-  bool NoCopiesLeft() const { return !fs::exists(FleetCopiesFolder(demo.path())); }
-
-  DemoFolder demo;
-  Events events;
-};
+using namespace fleet_test;
 
 // A command line as seen from its folder: the folder's path replaced by "<folder>".
 std::vector<std::string> AsSeenFromFolder(const std::vector<ToolRunRecord>& runs, const fs::path& folder) {
@@ -202,7 +118,38 @@ TEST_F(FleetEndToEndTest, EachTargetGetsItsOwnVerdictRecordAndRowWhileTheOthersF
   }
   EXPECT_TRUE(NoCopiesLeft());
   EXPECT_FALSE(fs::exists(demo.path() / "Kernel" / "verinfo.txt"));  // results stayed in the copies
-  EXPECT_FALSE(fs::exists(demo.path() / "Tool" / "prm_Quillex5.dat"));  // the main folder is untouched
+}
+
+TEST_F(FleetEndToEndTest, ANewFolderGetsItsStoredParameterFileOnceBeforeTheWorkersStart) {
+  // The demo's Tool folder holds only the plain file, as a new folder does.
+  ASSERT_FALSE(fs::exists(demo.path() / "Tool" / "prm_Quillex5.dat"));
+  FleetRun run(Settings(3), {Bench(0), Bench(1), Bench(2)}, events.Handler());
+  ASSERT_EQ(run.Start(), std::nullopt);
+  run.Wait();
+  ASSERT_TRUE(events.WaitUntil(RunEnded));
+  std::vector<FleetEvent> boxes;
+  for (const FleetEvent& event : events.All()) {
+    if (event.kind == FleetEvent::Kind::RunBox) boxes.push_back(event);
+    // No worker met a folder without the stored file.
+    if (event.kind == FleetEvent::Kind::Box) {
+      EXPECT_NE(event.caption, "Information") << event.text;
+    }
+  }
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Information");
+  EXPECT_EQ(boxes[0].text, "Can't find " + PathText(demo.path() / "Tool" / "prm_Quillex5.dat") + "\nTry to create it.");
+  // As after a single Download: the stored file stays, the plain one is gone.
+  EXPECT_TRUE(fs::exists(demo.path() / "Tool" / "prm_Quillex5.dat"));
+  EXPECT_FALSE(fs::exists(demo.path() / "Tool" / "prm_Quillex5.inf"));
+  for (const FleetTargetResult& row : run.Results()) EXPECT_EQ(row.verdict, Verdict::Ok) << row.decidedBy;
+
+  // The next run finds it made and says nothing of it.
+  Events again;
+  FleetRun next(Settings(2), {Bench(3)}, again.Handler());
+  ASSERT_EQ(next.Start(), std::nullopt);
+  next.Wait();
+  for (const FleetEvent& event : again.All()) EXPECT_NE(event.kind, FleetEvent::Kind::RunBox) << event.text;
+  EXPECT_EQ(next.Results()[0].verdict, Verdict::Ok);
 }
 
 TEST_F(FleetEndToEndTest, EveryTargetStartsCleanOfThePreviousOnesAnswers) {
@@ -246,65 +193,6 @@ TEST_F(FleetEndToEndTest, HardwareMismatchTakesTheRunsAnswerAndSaysSo) {
     }
     EXPECT_EQ(questions, 1);
   }
-}
-
-TEST_F(FleetEndToEndTest, StopEndsTheRunningFlashesStartsNoOtherAndRemovesTheCopies) {
-  // Every flash waits long enough to be caught running.
-  demo.EditNetwork([](json& network) {
-    for (int n = 0; n < 16; ++n) BenchTarget(network, n)["faults"] = {{"delay", {{"program_flash.bat", 120}}}};
-  });
-  std::vector<Mac> targets;
-  for (int n = 0; n < 16; ++n) targets.push_back(Bench(n));
-  FleetRun run(Settings(4), targets, events.Handler());
-  ASSERT_EQ(run.Start(), std::nullopt);
-  ASSERT_TRUE(events.WaitUntil([](const std::vector<FleetEvent>& all) {
-    std::set<std::size_t> flashing;
-    for (const FleetEvent& event : all) {
-      if (event.kind == FleetEvent::Kind::Tool && event.text == "program_flash.bat") flashing.insert(event.target);
-    }
-    return flashing.size() == 4;
-  }));
-  run.Stop();
-  run.Wait();
-  ASSERT_TRUE(events.WaitUntil(RunEnded));
-
-  const auto results = run.Results();
-  int stopped = 0;
-  for (const FleetTargetResult& row : results) {
-    if (row.state == FleetState::NotRun) continue;
-    ++stopped;
-    EXPECT_EQ(row.state, FleetState::Done);
-    EXPECT_EQ(row.verdict, Verdict::Failed);
-    EXPECT_EQ(row.decidedBy, "Err: can't run program_flash.bat");
-    ASSERT_FALSE(row.toolRuns.empty());
-    EXPECT_TRUE(row.toolRuns.back().stopped);
-  }
-  EXPECT_EQ(stopped, 4);
-  EXPECT_EQ(Records().size(), 4u);
-  EXPECT_TRUE(NoCopiesLeft());
-}
-
-TEST_F(FleetEndToEndTest, ADeadRunsLeftoversGoAndABusyFolderIsRefused) {
-  const fs::path leftover = FleetCopiesFolder(demo.path()) / "run-1" / "3" / "Kernel";
-  fs::create_directories(leftover);
-  test::WriteFile(leftover / "verinfo.txt", "stale\n");
-
-  {
-    std::string heldBy;
-    const auto other = FolderLock::TryTake(demo.path(), heldBy);
-    ASSERT_TRUE(other && other->held());
-    FleetRun refused(Settings(2), {Bench(0)}, events.Handler());
-    const auto problem = refused.Start();
-    ASSERT_TRUE(problem.has_value());
-    EXPECT_NE(problem->find("Another program is running a command in this folder"), std::string::npos);
-    EXPECT_TRUE(fs::exists(leftover));  // not ours to remove while another program has the folder
-  }
-
-  FleetRun run(Settings(2), {Bench(0)}, events.Handler());
-  ASSERT_EQ(run.Start(), std::nullopt);
-  EXPECT_FALSE(fs::exists(leftover.parent_path().parent_path()));
-  run.Wait();
-  EXPECT_TRUE(NoCopiesLeft());
 }
 
 TEST_F(FleetEndToEndTest, WorkCopyLeavesOutResultFilesAndTheFolderLock) {

@@ -5,6 +5,7 @@
 // QUILLEX_GRAB_PNG=path saves pictures of the view and the main window.
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QAction>
 #include <QLabel>
 #include <QMessageBox>
@@ -139,7 +140,26 @@ class FleetWindowTest : public QObject {
     auto* status = window.form.findChild<QLabel*>(QStringLiteral("FleetStatus"));
     QCOMPARE(status->text(), QStringLiteral("Fleet: 8 of 8 done, 1 failed"));
     QVERIFY(window.form.Form().DownloadBtn->isEnabled());
-    QVERIFY(window.watcher.boxes.empty());
+    // The new folder's stored parameter file was made once, before the targets.
+    QCOMPARE(window.watcher.boxes.size(), std::size_t{1});
+    QCOMPARE(window.watcher.boxes[0].caption, QStringLiteral("Information"));
+
+    // The failed row is marked by colour and word, and Enter on it opens its details.
+    QTableWidgetItem* failed = window.Table()->item(5, FleetView::VerdictColumn);
+    QVERIFY(failed->background().color() != window.Table()->item(4, FleetView::VerdictColumn)->background().color());
+    QVERIFY(failed->data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral("failed: Err: flash programming failed.")));
+    window.Table()->setFocus();
+    window.Table()->setCurrentCell(5, FleetView::TargetColumn);
+    QTest::keyClick(window.Table(), Qt::Key_Return);
+    auto* details = window.view->findChild<QDialog*>(QStringLiteral("FleetDetailsView"));
+    QVERIFY(details != nullptr);
+    const QString text = details->findChild<QPlainTextEdit*>(QStringLiteral("FleetDetailsText"))->toPlainText();
+    for (const QString& part : {QStringLiteral("Verdict: failed"), QStringLiteral("Start to upgrade 02-A7-3C-00-01-05"),
+                                QStringLiteral("Err: flash programming failed."), QStringLiteral("\"Fail\": Upgrade Fail"),
+                                QStringLiteral("program_flash.bat\""), QStringLiteral("Exit code: -105")})
+      QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" in:\n") + text));
+    window.Grab(details, QStringLiteral(".details.png"));
+    details->close();
 
     const auto records = window.Records();
     QCOMPARE(records.size(), 8);
@@ -177,34 +197,64 @@ class FleetWindowTest : public QObject {
     QTest::mouseClick(status, Qt::LeftButton);
     QVERIFY(window.view->isVisible());
 
+    // First the choice (finishing the running targets is the default), then the flash's warning.
     window.watcher.onBox = [](QMessageBox& box) {
+      if (box.objectName() == QStringLiteral("FleetStopChoice")) {
+        QCOMPARE(box.defaultButton()->text(), QStringLiteral("Finish the running targets"));
+        for (QAbstractButton* button : box.buttons()) {
+          if (button->text().startsWith(QStringLiteral("Stop the tools now"))) button->click();
+        }
+        return;
+      }
       QCOMPARE(box.objectName(), QStringLiteral("FleetStopQuestion"));
       QCOMPARE(box.defaultButton(), box.button(QMessageBox::No));  // a stopped flash can leave no firmware
       box.button(QMessageBox::Yes)->click();
     };
     QTest::mouseClick(window.view->findChild<QPushButton*>(QStringLiteral("StopBtn")), Qt::LeftButton);
     QVERIFY(ended.wait(60000));
-    QCOMPARE(window.watcher.boxes.size(), std::size_t{1});
+    QStringList asked;
+    for (const auto& box : window.watcher.boxes) asked << box.caption;
+    QVERIFY2(asked.endsWith(QStringLiteral("Stop Tool")) && asked.contains(QStringLiteral("Stop the fleet")),
+             qPrintable(asked.join(QLatin1Char('|'))));
 
-    int failed = 0;
+    int stopped = 0;
     int notRun = 0;
     for (int row = 0; row < 8; ++row) {
       const QString verdict = window.Cell(row, FleetView::VerdictColumn);
-      if (verdict == QStringLiteral("failed")) {
-        ++failed;
-        QCOMPARE(window.Cell(row, FleetView::StepColumn), QStringLiteral("Err: can't run program_flash.bat"));
+      if (verdict == QStringLiteral("stopped")) {
+        ++stopped;
+        QVERIFY2(window.Cell(row, FleetView::StepColumn).startsWith(QStringLiteral("program_flash.bat stopped by you after ")),
+                 qPrintable(window.Cell(row, FleetView::StepColumn)));
       } else {
         QCOMPARE(verdict, QStringLiteral("not run"));
         ++notRun;
       }
     }
-    QCOMPARE(failed, 4);
+    QCOMPARE(stopped, 4);
     QCOMPARE(notRun, 4);
     const auto records = window.Records();
     QCOMPARE(records.size(), 4);
-    for (const QStringList& record : records) QCOMPARE(record[3], QStringLiteral("Err: can't run program_flash.bat"));
+    for (const QStringList& record : records) QCOMPARE(record[2], QStringLiteral("stopped"));
     QVERIFY(!fs::exists(window.demo.path() / "Reports" / ".fleet"));
     QVERIFY(window.form.Form().DownloadBtn->isEnabled());
+
+    // The stopped targets, and only they, run again; the main window's Tool Output lists
+    // their tools grouped by target.
+    const QList<QStringList> before = window.Records();
+    window.demo.EditNetwork([](json& network) {
+      for (int n = 0; n < 8; ++n) network["targets"][3 + n].erase("faults");
+    });
+    auto* retry = window.view->findChild<QPushButton*>(QStringLiteral("RetryFailedBtn"));
+    QVERIFY(retry->isEnabled());
+    window.watcher.onBox = nullptr;
+    QTest::mouseClick(retry, Qt::LeftButton);
+    QVERIFY(ended.wait(120000));
+    QCOMPARE(window.Table()->rowCount(), 4);
+    for (int row = 0; row < 4; ++row) QCOMPARE(window.Cell(row, FleetView::VerdictColumn), QStringLiteral("ok"));
+    QCOMPARE(window.Records().size(), before.size() + 4);
+    const auto groups = quillex::FleetToolRuns(&window.form);
+    QCOMPARE(groups.size(), std::size_t{4});
+    QCOMPARE(QString::fromStdString(groups[0].first), window.Cell(0, FleetView::TargetColumn));
   }
 };
 

@@ -204,7 +204,8 @@ class StatusAreaTest : public QObject {
       QVERIFY2(!action->shortcut().isEmpty(), qPrintable(action->objectName()));
       QVERIFY2(!action->toolTip().isEmpty(), qPrintable(action->objectName()));
     }
-    QCOMPARE(entries, (QStringList{"FleetAction", "ToolOutputAction", "JobRecordsAction"}));
+    QCOMPARE(entries, (QStringList{"FleetAction", "LineSurveyAction", "LineMonitorAction", "ToolOutputAction",
+                                   "JobRecordsAction"}));
 
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
@@ -221,6 +222,16 @@ class StatusAreaTest : public QObject {
 
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
+    // The line views: one action each, shared with the Diagnostic log's menu, so the key
+    // has one owner and opens the view.
+    for (const auto& [key, name] : {std::pair{Qt::Key_S, "LineSurveyView"}, std::pair{Qt::Key_M, "LineMonitorView"}}) {
+      QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::SHIFT | key));
+      auto* view = form.findChild<QWidget*>(QLatin1String(name));
+      QVERIFY2(view != nullptr && view->isVisible(), name);
+      view->close();
+      form.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
     QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     auto* fleet = form.findChild<quillex::FleetView*>(QStringLiteral("FleetView"));
     QVERIFY(fleet != nullptr && fleet->isVisible());

@@ -389,6 +389,9 @@ const std::set<std::pair<std::string, std::string>> OpaqueSites{
     {"src/app/LineSurveyView.cpp",
      "tr ( \"Can't save the report to %1: %2\" ) . arg ( QDir :: toNativeSeparators ( path ) , * error )"},
     {"src/app/LineMonitorView.cpp", "text"},
+    {"src/fleet/FleetWorkerUi.cpp", "text"},
+    // The fleet's choice between its two stops is ours, not a failure.
+    {"src/app/FleetView.cpp", "tr ( \"Let the running targets finish and start no more, or stop their tools now?\" )"},
 };
 
 class MessageCoverage : public ::testing::Test {

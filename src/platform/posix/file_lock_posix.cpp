@@ -159,4 +159,6 @@ bool ProcessRunsProgram(unsigned long processId, std::string_view programName) {
   return !comm.empty() && comm == programName.substr(0, 15);
 }
 
+std::intptr_t FileLock::NativeHandle() const { return handle_ ? handle_->fd : -1; }
+
 }  // namespace quillex::platform

@@ -2,16 +2,18 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -315,6 +317,64 @@ class PosixChild final : public ChildProcess {
   WaitResult last_;
 };
 
+// The descriptors tools inherit (KeptInTools): few, and changed only when a lock is
+// taken or let go.
+std::mutex keptMutex;
+std::vector<int> keptDescriptors;
+
+std::vector<int> KeptDescriptors() {
+  const std::lock_guard lock(keptMutex);
+  return keptDescriptors;
+}
+
+struct ChildSetup {
+  const char* program = nullptr;
+  char** argv = nullptr;
+  const char* directory = nullptr;
+  ToolInput input = ToolInput::Null;
+  int inputFd = -1;
+  int outputFd = -1;
+  int reportFd = -1;
+  bool ownGroup = true;
+  pid_t parent = 0;
+  std::vector<int> kept;
+};
+
+[[noreturn]] void ChildFailed(const ChildSetup& setup) {
+  const int code = errno;
+  [[maybe_unused]] const ssize_t written = ::write(setup.reportFd, &code, sizeof code);
+  ::_exit(127);
+}
+
+// The child's side of the start, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void RunChild(const ChildSetup& setup) {
+  if (setup.ownGroup && ::setpgid(0, 0) != 0) ChildFailed(setup);
+  // Ended when we end, however we end; a parent already gone by now is no parent.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ChildFailed(setup);
+  if (::getppid() != setup.parent) ::_exit(127);
+  // Our default signal dispositions and no blocked signal, so that a tool started from a
+  // shell that ignores SIGTERM (or from a thread that holds SIGPIPE) can be stopped.
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (const int signal : {SIGTERM, SIGINT, SIGPIPE, SIGHUP, SIGQUIT}) ::sigaction(signal, &defaults, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  if (setup.input == ToolInput::Null) {
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null < 0 || ::dup2(null, STDIN_FILENO) < 0) ChildFailed(setup);
+    if (null != STDIN_FILENO) ::close(null);
+  } else if (setup.input == ToolInput::Pipe) {
+    if (::dup2(setup.inputFd, STDIN_FILENO) < 0) ChildFailed(setup);
+  }
+  if (::dup2(setup.outputFd, STDOUT_FILENO) < 0 || ::dup2(setup.outputFd, STDERR_FILENO) < 0) ChildFailed(setup);
+  if (setup.directory != nullptr && ::chdir(setup.directory) != 0) ChildFailed(setup);
+  for (const int fd : setup.kept) ::fcntl(fd, F_SETFD, 0);
+  ::execve(setup.program, setup.argv, environ);
+  ChildFailed(setup);
+}
+
 }  // namespace
 
 std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
@@ -342,47 +402,51 @@ std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
     inputWrite.Reset(inputEnds[1]);
   }
 
-  posix_spawn_file_actions_t actions;
-  if (::posix_spawn_file_actions_init(&actions) != 0) return nullptr;
-  bool ok = true;
-  if (input == ToolInput::Null) {
-    ok = ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0;
-  } else if (input == ToolInput::Pipe) {
-    ok = ::posix_spawn_file_actions_adddup2(&actions, inputRead.Get(), STDIN_FILENO) == 0;
-  }
-  ok = ok && ::posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO) == 0 &&
-            ::posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDERR_FILENO) == 0;
-  if (ok && !workingDirectory.empty()) {
-    ok = ::posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str()) == 0;
-  }
-  posix_spawnattr_t attributes;
-  const bool haveAttributes = ::posix_spawnattr_init(&attributes) == 0;
   // A group of its own, so that Stop reaches the tool's children; but a tool that reads
   // our terminal stays in our group, which is the terminal's foreground group: a
-  // background group that reads it is stopped. Our default signal dispositions, so that
-  // a tool started from a shell that ignores SIGTERM can be stopped.
+  // background group that reads it is stopped.
   const bool ownGroup = input != ToolInput::Inherit;
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGTERM);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGPIPE);
-  const short spawnFlags = static_cast<short>(ownGroup ? POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF
-                                                    : POSIX_SPAWN_SETSIGDEF);
-  ok = ok && haveAttributes && ::posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
-       ::posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
-       ::posix_spawnattr_setflags(&attributes, spawnFlags) == 0;
-
   // A relative program path is taken from the working directory the child gets, not
   // from ours, so resolve it here.
   std::filesystem::path resolved = program;
   if (program.is_relative() && !workingDirectory.empty()) resolved = workingDirectory / program;
 
-  pid_t pid = 0;
-  const int rc = ok ? ::posix_spawn(&pid, resolved.c_str(), &actions, &attributes, argv.data(), environ) : -1;
-  ::posix_spawn_file_actions_destroy(&actions);
-  if (haveAttributes) ::posix_spawnattr_destroy(&attributes);
-  if (rc != 0) return nullptr;
+  // Everything the child needs is made here: between fork and exec it may only make
+  // calls that are safe in a copy of a threaded program.
+  ChildSetup setup;
+  setup.program = resolved.c_str();
+  setup.argv = argv.data();
+  setup.directory = workingDirectory.empty() ? nullptr : workingDirectory.c_str();
+  setup.input = input;
+  setup.inputFd = inputRead.Get();
+  setup.outputFd = writeEnd.Get();
+  setup.ownGroup = ownGroup;
+  setup.parent = ::getpid();
+  setup.kept = KeptDescriptors();
+  int reportEnds[2];
+  if (::pipe2(reportEnds, O_CLOEXEC) != 0) return nullptr;
+  Fd reportRead(reportEnds[0]);
+  setup.reportFd = reportEnds[1];
+
+  const pid_t pid = ::fork();
+  if (pid == 0) RunChild(setup);  // never returns
+  ::close(reportEnds[1]);
+  if (pid < 0) return nullptr;
+  // Set on both sides, so that a Stop that comes at once finds the group made.
+  if (ownGroup) ::setpgid(pid, pid);
+  // The child reports why it could not start (an errno) through the report pipe, which
+  // closes unread when exec succeeds.
+  int failure = 0;
+  ssize_t got;
+  do {
+    got = ::read(reportRead.Get(), &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  if (got > 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return nullptr;
+  }
 
   // Only the child holds the write end now, so its end (and its children's) closes the pipe.
   writeEnd.Reset();
@@ -392,6 +456,19 @@ std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
   // A tool that does not read leaves the pipe full; an answer must never block us.
   if (inputWrite.Get() >= 0) ::fcntl(inputWrite.Get(), F_SETFL, ::fcntl(inputWrite.Get(), F_GETFL) | O_NONBLOCK);
   return std::make_unique<PosixChild>(pid, ownGroup, readEnd.Release(), inputWrite.Release(), std::move(onActivity));
+}
+
+KeptInTools::KeptInTools(std::intptr_t handle) : handle_(handle) {
+  if (handle_ < 0) return;
+  const std::lock_guard lock(keptMutex);
+  keptDescriptors.push_back(static_cast<int>(handle_));
+}
+
+KeptInTools::~KeptInTools() {
+  if (handle_ < 0) return;
+  const std::lock_guard lock(keptMutex);
+  const auto found = std::find(keptDescriptors.begin(), keptDescriptors.end(), static_cast<int>(handle_));
+  if (found != keptDescriptors.end()) keptDescriptors.erase(found);
 }
 
 }  // namespace quillex::platform

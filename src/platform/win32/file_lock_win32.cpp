@@ -164,4 +164,6 @@ bool ProcessRunsProgram(unsigned long processId, std::string_view programName) {
   return true;
 }
 
+std::intptr_t FileLock::NativeHandle() const { return -1; }
+
 }  // namespace quillex::platform

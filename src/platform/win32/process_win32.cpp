@@ -372,6 +372,13 @@ std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
     return nullptr;
   }
   // Where jobs cannot nest, the tool runs without one and Stop ends the tool alone.
+  // The job ends its processes when its last handle is closed, ours at our end included:
+  // a killed program leaves no tool running.
+  if (child->job().Valid()) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    ::SetInformationJobObject(child->job().Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
   if (child->job().Valid() && !::AssignProcessToJobObject(child->job().Get(), child->info().hProcess)) {
     child->job().Reset();
   }
@@ -387,5 +394,8 @@ std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
   }
   return child;
 }
+
+KeptInTools::KeptInTools(std::intptr_t handle) : handle_(handle) {}
+KeptInTools::~KeptInTools() = default;
 
 }  // namespace quillex::platform

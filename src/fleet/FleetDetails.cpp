@@ -1,0 +1,64 @@
+#include "fleet/FleetDetails.h"
+
+#include <cstdio>
+
+#include "core/FailureDetails.h"
+
+namespace quillex {
+
+namespace {
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", seconds);
+  return text;
+}
+
+}  // namespace
+
+std::string FleetBoxDetails(const std::string& text, const std::string& caption, const std::string& reason,
+                            const CommandTrail* trail) {
+  if (reason.empty()) return FailureDetailsText(text, caption, trail);
+  return "This time: " + reason +
+         "\n\nWhat to do:\nNo question was asked: the target's configuration could not be read. Check that the "
+         "target is powered and wired to the interface, run Get Version on it to see whether it answers, fix what "
+         "it reports, and run the Download again.";
+}
+
+std::string FleetStateWord(const FleetTargetResult& row) {
+  switch (row.state) {
+    case FleetState::Waiting: return "waiting";
+    case FleetState::Running: return "running";
+    case FleetState::NotRun: return "not run";
+    case FleetState::Done: break;
+  }
+  return std::string(VerdictWord(row.verdict));
+}
+
+std::string FleetRowDetailsText(const FleetTargetResult& row) {
+  std::string text = "Target: " + MacHyphenText(row.mac) + "\nVerdict: " + FleetStateWord(row);
+  if (row.state == FleetState::Done) {
+    text += " after " + Seconds(row.seconds) + " s";
+    if (row.tries > 1) text += " (try " + std::to_string(row.tries) + ")";
+  }
+  text += "\n";
+  if (!row.decidedBy.empty()) text += "Decided by: " + row.decidedBy + "\n";
+  text += "\nLog:\n";
+  for (const std::string& line : row.lines) text += line + "\n";
+  if (row.linesDropped) text += "(later lines left out: more than " + std::to_string(FleetLogLineCap) + ")\n";
+  if (!row.boxText.empty()) {
+    text += "\nIt ended with the box \"" + row.boxCaption + "\": " + row.boxText + "\n";
+    if (!row.details.empty()) text += "\nShow Details:\n" + row.details + "\n";
+  }
+  text += "\nTool runs (" + std::to_string(row.toolRuns.size()) + "):\n";
+  for (const ToolRunRecord& run : row.toolRuns) {
+    text += "\nCommand line: " + run.commandLine + "\nWorking folder: " + run.workingDirectory +
+            "\nDuration: " + Seconds(static_cast<double>(run.duration.count()) / 1000.0) +
+            " s\nExit code: " + std::to_string(run.exitCode) + (run.stopped ? " (stopped)" : "") +
+            (run.outputTruncated ? "\nOutput (its tail):\n" : "\nOutput:\n") + run.output;
+    if (!run.output.empty() && run.output.back() != '\n') text += "\n";
+  }
+  return text;
+}
+
+}  // namespace quillex
