@@ -188,7 +188,15 @@ class ToolStatusTest : public QObject {
     form.show();
     auto* status = Child<quillex::ToolStatus>(form, "ToolStatus");
     status->ToolStarted();  // shows the bar and the line: the status bar is laid out once
-    QTest::qWait(50);
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Whatever showing the window and starting the tool asked for is laid out now, however
+    // slow the machine; from here on only the new lines below may post layout requests
+    // (sendPostedEvents runs no timers, so no status tick joins in).
+    for (int round = 0; round < 3; ++round) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents();
     int layouts = 0;
     LayoutCounter counter(layouts);
     for (QWidget* widget : {static_cast<QWidget*>(status), static_cast<QWidget*>(form.statusBar()),
