@@ -17,8 +17,24 @@ constexpr double BottomMargin = 44;  // the failed-test strip, the x labels and 
 QString Num(double value, int precision = 3) { return QString::number(value, 'g', precision); }
 
 void DrawLegend(QPainter& p, const QRectF& area, const std::vector<std::pair<QColor, QString>>& entries) {
-  const QFontMetricsF fm(p.font());
-  double x = area.left() + LeftMargin;
+  // Whole at any width the chart is given: from the plot's left edge when there is room,
+  // else from the chart's own left edge, in a smaller face when even that is too narrow.
+  p.save();
+  QFont font = p.font();
+  const auto widthOf = [&entries](const QFontMetricsF& fm) {
+    double width = 0;
+    for (const auto& entry : entries) width += 18 + fm.horizontalAdvance(entry.second) + 16;
+    return width - 16;
+  };
+  double width = widthOf(QFontMetricsF(font));
+  const double room = area.width() - RightMargin - 4;
+  while (width > room && font.pointSizeF() > 6) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+    width = widthOf(QFontMetricsF(font));
+  }
+  p.setFont(font);
+  const QFontMetricsF fm(font);
+  double x = area.left() + (width <= room - LeftMargin + 4 ? LeftMargin : 4);
   const double y = area.top() + 6;
   for (const auto& [colour, text] : entries) {
     p.fillRect(QRectF(x, y + 2, 14, 8), colour);
@@ -26,6 +42,7 @@ void DrawLegend(QPainter& p, const QRectF& area, const std::vector<std::pair<QCo
     p.drawText(QPointF(x + 18, y + fm.ascent() - 1), text);
     x += 18 + fm.horizontalAdvance(text) + 16;
   }
+  p.restore();
 }
 
 void DrawThreshold(QPainter& p, const QRectF& plot, double y, const QColor& colour, const QString& label) {

@@ -9,9 +9,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/LineCharts.h"
 #include "app/LineReport.h"
@@ -48,7 +50,7 @@ LineSurveyView::LineSurveyView(TMainForm& main)
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->verticalHeader()->hide();
-  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->horizontalHeader()->setStretchLastSection(false);
   table_->setSortingEnabled(true);
   details_->setObjectName(QStringLiteral("SurveyDetails"));
   details_->setAccessibleName(tr("Details of the chosen station"));
@@ -69,7 +71,9 @@ LineSurveyView::LineSurveyView(TMainForm& main)
   top->addWidget(chart_);
   split->addWidget(top);
   split->addWidget(details_);
-  top->setStretchFactor(0, 1);
+  // The table keeps the room its columns ask for; the chart, its legend above all, takes
+  // the rest.
+  top->setStretchFactor(0, 0);
   top->setStretchFactor(1, 1);
   table_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("02-A7-3C-00-00-00  35.20  0.0123  16MBd/8bpb/Mask2  marginal  3.0")) + 40);
   split->setStretchFactor(0, 3);
@@ -122,6 +126,11 @@ void LineSurveyView::AddRow(const LineSample& s) {
   table_->setItem(row, SecondsColumn, new NumberItem(QString::number(s.seconds, 'f', 1), s.seconds));
   table_->setSortingEnabled(sorting);
   table_->resizeColumnsToContents();  // a MAC or a failure is never cut
+  // The table asks for the room of all its columns, so Quality and Seconds are seen
+  // without scrolling; a long failure text may take at most most of the view.
+  int wanted = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();
+  for (int column = 0; column < table_->columnCount(); ++column) wanted += table_->columnWidth(column);
+  table_->setMinimumWidth(std::max(table_->minimumWidth(), std::min(wanted, width() * 3 / 5)));
 }
 
 void LineSurveyView::ShowDetails() {

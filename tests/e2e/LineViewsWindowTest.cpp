@@ -67,6 +67,16 @@ class LineViewsWindowTest : public QObject {
     QVERIFY2(details.contains(QStringLiteral("per_test.bat")), qPrintable(details));
     QVERIFY2(details.contains(QStringLiteral("02-A7-3C-00-00-05 255 1400 10000")), qPrintable(details));
     QVERIFY(window.form.Form().DiagBtn->isEnabled());  // the command is over
+    // Every column is in sight at the view's own size: Quality and Seconds never sit
+    // behind a scroll bar.
+    QCoreApplication::processEvents();
+    int columns = 0;
+    for (int column = 0; column < table->columnCount(); ++column) columns += table->columnWidth(column);
+    QVERIFY2(columns <= table->viewport()->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(columns).arg(table->viewport()->width())));
+    // QUILLEX_GRAB_PNG=path saves the view after the survey.
+    if (const QString grab = QString::fromLocal8Bit(qgetenv("QUILLEX_GRAB_PNG")); !grab.isEmpty())
+      view->grab().save(grab);
 
     const auto report = demo.path() / "survey.pdf";
     const auto error = view->WriteReport(QString::fromStdString(report.string()));
