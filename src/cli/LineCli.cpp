@@ -40,6 +40,12 @@ StopOnInterrupt::~StopOnInterrupt() { std::signal(SIGINT, SIG_DFL); }
 
 bool StopOnInterrupt::Requested() const { return interruptRequested; }
 
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
 std::string OneDecimal(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);

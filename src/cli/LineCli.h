@@ -59,6 +59,8 @@ class StopOnInterrupt {
 
 // Shared by both commands: a number as JSON, or null; seconds with one decimal.
 std::string OneDecimal(double value);
+// "35.2": a measured value with the precision the line test gives (the tools write %g).
+std::string Number(double value);
 
 int RunSurveyCommand(const LineOptions& options, ConsoleUi& console, AppContext& ctx, int row,
                      const std::string& interfaceText);

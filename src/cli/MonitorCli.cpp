@@ -10,12 +10,6 @@ namespace quillex::cli {
 
 namespace {
 
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
 nlohmann::json StatsRecord(const ValueStats& v) {
   const auto value = [](const std::optional<double>& x) { return x ? nlohmann::json(*x) : nlohmann::json(nullptr); };
   return {{"latest", value(v.latest)}, {"min", value(v.min)}, {"avg", value(v.Average())}, {"max", value(v.max)}};

@@ -9,13 +9,6 @@ namespace quillex::cli {
 
 namespace {
 
-// "35.2" with the precision the line test gives (the sim and the tools write %g).
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
 std::string TestLine(const LineSample& s) {
   const std::string mac = MacHyphenText(s.remote);
   if (!s.ok) return mac + "  failed: " + s.decidedBy + "  (" + OneDecimal(s.seconds) + " s)";

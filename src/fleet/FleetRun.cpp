@@ -19,17 +19,6 @@ namespace quillex {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-FleetEvent Event(FleetEvent::Kind kind, std::size_t target, std::string text) {
-  FleetEvent event;
-  event.kind = kind;
-  event.target = target;
-  event.text = std::move(text);
-  return event;
-}
-
-}  // namespace
 
 int FleetWorkers(int asked, std::size_t targets) {
   const std::size_t cap = static_cast<std::size_t>(FleetWorkerCap);
@@ -169,7 +158,7 @@ void FleetRun::Work(int worker) {
           results_[index].verdict = Verdict::Failed;
           results_[index].decidedBy = e.what();
         }
-        Emit(Event(FleetEvent::Kind::Finished, index, e.what()));
+        Emit(FleetEvent::Make(FleetEvent::Kind::Finished, index, e.what()));
       }
       const std::lock_guard lock(mutex_);
       again = TryAgain(index);
@@ -199,7 +188,7 @@ void FleetRun::RunTarget(WorkerUi& ui, const fs::path& copy, std::size_t index) 
     const std::lock_guard lock(mutex_);
     ++results_[index].tries;
   }
-  Emit(Event(FleetEvent::Kind::Started, index, macText));
+  Emit(FleetEvent::Make(FleetEvent::Kind::Started, index, macText));
 
   // A context of its own for every target: nothing the previous target left (device
   // type, device information, version text) can be taken for this one's.
@@ -227,7 +216,7 @@ void FleetRun::RunTarget(WorkerUi& ui, const fs::path& copy, std::size_t index) 
   if (settings_.queryVersionFirst) job->SetVersionBefore(before);
   const CommandOutcome outcome = DownloadFirmware(ctx, job.get());
 
-  FleetEvent finished = Event(FleetEvent::Kind::Finished, index, {});
+  FleetEvent finished = FleetEvent::Make(FleetEvent::Kind::Finished, index, {});
   {
     const std::lock_guard lock(mutex_);
     finished.warning = job->Finish(outcome);
@@ -259,7 +248,7 @@ class RunUi : public Ui {
       if (!error) error = text;
       return;
     }
-    FleetEvent event = Event(FleetEvent::Kind::RunBox, 0, text);
+    FleetEvent event = FleetEvent::Make(FleetEvent::Kind::RunBox, 0, text);
     event.caption = caption;
     event.icon = icon;
     emit_(std::move(event));
@@ -297,7 +286,7 @@ void FleetRun::Finish() {
       notRun.push_back(i);
     }
   }
-  for (const std::size_t index : notRun) Emit(Event(FleetEvent::Kind::Finished, index, "not run"));
+  for (const std::size_t index : notRun) Emit(FleetEvent::Make(FleetEvent::Kind::Finished, index, "not run"));
 
   // The run's lock goes first: a lock file held open cannot be removed on Windows, and
   // with every tool ended the run is over anyway.
@@ -311,7 +300,7 @@ void FleetRun::Finish() {
     ended_ = true;
   }
   changed_.notify_all();
-  Emit(Event(FleetEvent::Kind::RunEnded, 0, {}));
+  Emit(FleetEvent::Make(FleetEvent::Kind::RunEnded, 0, {}));
 }
 
 }  // namespace quillex

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/CommandOutcome.h"
@@ -118,6 +119,14 @@ struct FleetEvent {
   std::optional<int> percent;
   bool yes = false;
   std::optional<std::string> warning;  // Finished: the record could not be written
+
+  static FleetEvent Make(Kind kind, std::size_t target, std::string text) {
+    FleetEvent event;
+    event.kind = kind;
+    event.target = target;
+    event.text = std::move(text);
+    return event;
+  }
 };
 
 class FleetRun {

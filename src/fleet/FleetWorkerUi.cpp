@@ -11,14 +11,6 @@ constexpr std::size_t ProgressTail = 4096;
 // A log line longer than this is kept cut (a tool's text can reach a line).
 constexpr std::size_t LogLineLimit = 4096;
 
-FleetEvent Event(FleetEvent::Kind kind, std::size_t target, std::string text) {
-  FleetEvent event;
-  event.kind = kind;
-  event.target = target;
-  event.text = std::move(text);
-  return event;
-}
-
 }  // namespace
 
 void FleetRun::WorkerUi::SetTarget(std::size_t index) {
@@ -52,7 +44,7 @@ void FleetRun::WorkerUi::ShowMessageWithReason(const std::string& text, const st
     row.reason = reason;
     row.details = FleetBoxDetails(text, caption, reason, &trail_);
   }
-  FleetEvent event = Event(FleetEvent::Kind::Box, target_, text);
+  FleetEvent event = FleetEvent::Make(FleetEvent::Kind::Box, target_, text);
   event.caption = caption;
   event.icon = icon;
   event.reason = reason;
@@ -63,7 +55,7 @@ bool FleetRun::WorkerUi::AskYesNo(const std::string& text, const std::string& ca
   // Answered for the whole run before it started; the target's log says which way.
   const bool yes = run_.settings_.goOnAfterMismatch;
   if (!yes) trail_.NoteRefusal();
-  FleetEvent event = Event(FleetEvent::Kind::Question, target_, text);
+  FleetEvent event = FleetEvent::Make(FleetEvent::Kind::Question, target_, text);
   event.caption = caption;
   event.icon = BoxIcon::Warning;
   event.yes = yes;
@@ -84,7 +76,7 @@ void FleetRun::WorkerUi::ToolStarted(const std::string& toolName) {
   }
   tail_.clear();
   lastLine_.clear();
-  run_.Emit(Event(FleetEvent::Kind::Tool, target_, toolName));
+  run_.Emit(FleetEvent::Make(FleetEvent::Kind::Tool, target_, toolName));
 }
 
 // Sleeps until the tool writes or ends, or Stop; no polling, so idle workers cost nothing.
@@ -101,13 +93,13 @@ void FleetRun::WorkerUi::WaitForTool(ToolWake& wake, std::chrono::milliseconds t
 }
 
 void FleetRun::WorkerUi::ToolOutput(const std::string& bytes) {
-  run_.Emit(Event(FleetEvent::Kind::Output, target_, bytes));
+  run_.Emit(FleetEvent::Make(FleetEvent::Kind::Output, target_, bytes));
   tail_ += bytes;
   if (tail_.size() > ProgressTail) tail_.erase(0, tail_.size() - ProgressTail);
   std::string line = LatestOutputLine(tail_);
   if (line.empty() || line == lastLine_) return;
   lastLine_ = line;
-  FleetEvent event = Event(FleetEvent::Kind::Progress, target_, std::move(line));
+  FleetEvent event = FleetEvent::Make(FleetEvent::Kind::Progress, target_, std::move(line));
   event.percent = ProgressPercent(event.text);
   run_.Emit(std::move(event));
 }
@@ -143,7 +135,7 @@ void FleetRun::WorkerUi::Append(const std::string& line) {
       row.linesDropped = true;
     }
   }
-  run_.Emit(Event(FleetEvent::Kind::Line, target_, line));
+  run_.Emit(FleetEvent::Make(FleetEvent::Kind::Line, target_, line));
 }
 
 }  // namespace quillex
