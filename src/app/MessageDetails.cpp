@@ -42,10 +42,10 @@ void AddExplanation(QMessageBox& box, const CommandTrail* trail) {
   }
 }
 
-void AddReason(QMessageBox& box, const std::string& reason) {
+void AddReason(QMessageBox& box, const std::string& reason, const CommandTrail* trail) {
   if (reason.empty()) return;
-  const QString general = box.detailedText();
-  box.setDetailedText(QString::fromStdString("This time: " + reason) + (general.isEmpty() ? QString() : "\n\n" + general));
+  box.setDetailedText(QString::fromStdString(
+      DetailsWithReason(box.text().toStdString(), box.windowTitle().toStdString(), reason, trail)));
   KeepEnterOnTheAnswer(box);
 }
 

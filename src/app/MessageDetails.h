@@ -16,7 +16,7 @@ class CommandTrail;
 void AddExplanation(QMessageBox& box, const CommandTrail* trail = nullptr);
 
 // Puts what the command knows of this case's cause (a sentence; nothing when empty) at
-// the head of the details, above the catalogue's general causes.
-void AddReason(QMessageBox& box, const std::string& reason);
+// the head of the details, above the advice that fits it. Call after AddExplanation.
+void AddReason(QMessageBox& box, const std::string& reason, const CommandTrail* trail = nullptr);
 
 }  // namespace quillex

@@ -71,7 +71,7 @@ void QtUi::ShowMessageWithReason(const std::string& text, const std::string& cap
                   QMessageBox::Ok, owner_);
   box.setTextFormat(Qt::PlainText);  // texts may carry what a user typed or a tool wrote
   AddExplanation(box, &trail_);
-  AddReason(box, reason);
+  AddReason(box, reason, &trail_);
   ExecTimed(box);
 }
 

@@ -100,14 +100,9 @@ void ConsoleUi::SetJob(const std::string& command, const std::string& target) {
 }
 
 void ConsoleUi::ReportError(const std::string& caption, const std::string& text, const std::string& reason) {
-  // A box that only says the command failed gets the advice of the step that decided it.
-  // A check that could not read the target says why; no question was asked then, so the
-  // advice is about the target, not about an answer.
-  const std::string hint =
-      reason.empty() ? CommandLineHint(text, caption, &trail_)
-                     : "decided by \"" + reason +
-                           "\": run 'quillex-cli version' with the same --mac to see whether the target answers, "
-                           "fix what it reports, and run the download again.";
+  // A box that only says the command failed gets the advice of the step that decided it;
+  // one with a reason, the advice that fits that reason.
+  const std::string hint = CommandLineHintWithReason(text, caption, reason, &trail_);
   if (json_) {
     nlohmann::json record{{"type", "box"}, {"caption", caption}, {"text", text},
                           {"icon", caption == "Warning" ? "warning" : "error"}};

@@ -26,6 +26,12 @@ std::string ExitDetails(const ToolEnd& end) {
          " reported a failure with a negative exit code.";
 }
 
+constexpr std::string_view HardwareBox = "HW doesn't match, upgrade failed.";
+
+bool UnreadableTarget(std::string_view text, std::string_view reason) {
+  return text == HardwareBox && !reason.empty();
+}
+
 }  // namespace
 
 std::string FailureDetailsText(std::string_view text, std::string_view caption, const CommandTrail* trail) {
@@ -56,6 +62,29 @@ std::string CommandLineHint(std::string_view text, std::string_view caption, con
     }
   }
   return std::string(CommandLineRemedy(*box));
+}
+
+std::string DetailsWithReason(std::string_view text, std::string_view caption, std::string_view reason,
+                              const CommandTrail* trail) {
+  if (reason.empty()) return FailureDetailsText(text, caption, trail);
+  std::string details = "This time: " + std::string(reason) + "\n\n";
+  if (UnreadableTarget(text, reason)) {
+    return details +
+           "What to do:\nNo question was asked: the target's configuration could not be read. Check that the "
+           "target is powered and wired to the interface, run Get Version on it to see whether it answers, fix "
+           "what it reports, and run the Download again.";
+  }
+  const std::string general = FailureDetailsText(text, caption, trail);
+  if (general.empty()) details.resize(details.size() - 2);
+  return details + general;
+}
+
+std::string CommandLineHintWithReason(std::string_view text, std::string_view caption, std::string_view reason,
+                                      const CommandTrail* trail) {
+  if (!UnreadableTarget(text, reason)) return CommandLineHint(text, caption, trail);
+  return "decided by \"" + std::string(reason) +
+         "\": run 'quillex-cli version' with the same --mac to see whether the target answers, fix what it "
+         "reports, and run the download again.";
 }
 
 }  // namespace quillex

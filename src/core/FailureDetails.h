@@ -20,4 +20,14 @@ std::string FailureDetailsText(std::string_view text, std::string_view caption, 
 // the command line's words; else the box's own. Empty when there is none.
 std::string CommandLineHint(std::string_view text, std::string_view caption, const CommandTrail* trail);
 
+// A box shown with this time's reason (why a file could not be opened, why the target's
+// configuration could not be read): the reason leads, then the advice. The hardware box
+// with a reason was decided by a target that could not be read, not by an answer to the
+// question, so its advice speaks of the target only. An empty reason gives the box's own
+// details or hint.
+std::string DetailsWithReason(std::string_view text, std::string_view caption, std::string_view reason,
+                              const CommandTrail* trail);
+std::string CommandLineHintWithReason(std::string_view text, std::string_view caption, std::string_view reason,
+                                      const CommandTrail* trail);
+
 }  // namespace quillex

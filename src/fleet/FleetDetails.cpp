@@ -18,11 +18,7 @@ std::string Seconds(double seconds) {
 
 std::string FleetBoxDetails(const std::string& text, const std::string& caption, const std::string& reason,
                             const CommandTrail* trail) {
-  if (reason.empty()) return FailureDetailsText(text, caption, trail);
-  return "This time: " + reason +
-         "\n\nWhat to do:\nNo question was asked: the target's configuration could not be read. Check that the "
-         "target is powered and wired to the interface, run Get Version on it to see whether it answers, fix what "
-         "it reports, and run the Download again.";
+  return DetailsWithReason(text, caption, reason, trail);
 }
 
 std::string FleetStateWord(const FleetTargetResult& row) {

@@ -270,10 +270,14 @@ std::optional<std::string> FleetRun::PrepareStoredParameters() {
   AppContext ctx(ui, settings_.appDir);
   if (fs::exists(ScrambledParamPath(ctx))) return std::nullopt;
   // As a single Download does it in a new folder: the stored file made from the plain one
-  // (with its Information box), the plain one written from it and removed again.
-  const PlainParamGuard plainFileRemover(ctx);
-  if (PrepareParamFiles(ctx)) return std::nullopt;
-  return ui.error.value_or("Can't make the stored parameter file " + PathText(ScrambledParamPath(ctx)) + ".");
+  // (with its Information box), the plain one written from it and, once the stored file
+  // holds it, removed again. When that fails the plain file stays, as a Download leaves it:
+  // it may be the only copy of the release's parameters.
+  if (!PrepareParamFiles(ctx)) {
+    return ui.error.value_or("Can't make the stored parameter file " + PathText(ScrambledParamPath(ctx)) + ".");
+  }
+  RemoveParamText(ctx);
+  return std::nullopt;
 }
 
 void FleetRun::Finish() {

@@ -152,6 +152,20 @@ TEST_F(FleetEndToEndTest, ANewFolderGetsItsStoredParameterFileOnceBeforeTheWorke
   EXPECT_EQ(next.Results()[0].verdict, Verdict::Ok);
 }
 
+// A plain parameter file that cannot be read refuses the run and is left where it is, as
+// a single Download leaves it: it may be the only copy of the release's parameters. (A
+// folder in its place stands for any unreadable file; this test may run as root.)
+TEST_F(FleetEndToEndTest, APlainParameterFileThatCannotBeReadRefusesTheRunAndStays) {
+  const fs::path plain = demo.path() / "Tool" / "prm_Quillex5.inf";
+  fs::remove(plain);
+  fs::create_directory(plain);
+  FleetRun run(Settings(2), {Bench(0), Bench(1)}, events.Handler());
+  EXPECT_EQ(run.Start(), "Can't open " + PathText(plain));
+  EXPECT_TRUE(fs::is_directory(plain));
+  EXPECT_FALSE(fs::exists(demo.path() / "Tool" / "prm_Quillex5.dat"));
+  EXPECT_TRUE(NoCopiesLeft());
+}
+
 TEST_F(FleetEndToEndTest, EveryTargetStartsCleanOfThePreviousOnesAnswers) {
   // One worker upgrades both: the second target leaves no version, type or information.
   demo.EditNetwork([](json& network) {

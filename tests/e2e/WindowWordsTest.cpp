@@ -93,6 +93,21 @@ class WindowWordsTest : public QObject {
     QVERIFY2(!rows[1][9].empty() && rows[1][9] != OtherHardware, rows[1][9].c_str());
   }
 
+  // A target that does not answer gets the mismatch box the Download has always shown, but
+  // its details lead with what happened and speak of no answer, since no question was asked.
+  void aSilentTargetsDetailsSayWhyAndAskNothing() {
+    DemoFolder demo;
+    demo.EditNetwork([](json& net) { DemoFolder::TargetA(net)["no_answer"] = true; });
+    quillex::test::StartedWindow started{demo.path()};
+    quillex::test::ModalWatcher watcher;
+    quillex::test::StartedWindow::Press(started.form.Form().DownloadBtn);
+    for (const auto& seen : watcher.boxes) QVERIFY2(seen.caption != Question, qPrintable(seen.text));
+    const auto& box = watcher.boxes.back();
+    QCOMPARE(box.text, QStringLiteral("HW doesn't match, upgrade failed."));
+    QVERIFY2(box.details.startsWith(QStringLiteral("This time: get_devinf.bat")), qPrintable(box.details));
+    QVERIFY2(!box.details.contains(QStringLiteral("answered No")), qPrintable(box.details));
+  }
+
   // "Upgrade Fail" says only that the Download failed: its details name the step.
   void failureDetailsBeginWithTheDecidingLine() {
     const struct {

@@ -222,4 +222,36 @@ TEST(FailureDetails, TheHardwareBoxHintFollowsWhatDecidedIt) {
   EXPECT_EQ(quillex::FailureDetailsText(text, "Error", &refused), quillex::DetailsText(*box));
 }
 
+// A box given this time's reason leads with it and gives advice that fits it: a target
+// whose configuration could not be read is never told about an answer nobody gave, and a
+// file that could not be opened is never told to check whether the target answers.
+TEST(FailureDetails, AReasonLeadsAndTheAdviceFitsIt) {
+  struct Case {
+    std::string text, reason;
+    bool speaksOfTheTarget;
+  };
+  const Case cases[] = {
+      {"HW doesn't match, upgrade failed.", "get_devinf.bat ended with 1 but left no get_devinf.tmp.", true},
+      {"Can't open /w/Tool/prm_Quillex5.inf", "/w/Tool/prm_Quillex5.inf: not a regular file: a folder", false},
+      {"Can't find B Target (Remote Target)", "the station list was cut after 64 KiB", false},
+  };
+  const quillex::CommandTrail trail;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string details = quillex::DetailsWithReason(c.text, "Error", c.reason, &trail);
+    EXPECT_TRUE(details.starts_with("This time: " + c.reason + "\n\n")) << details;
+    EXPECT_EQ(details.find("answered No"), std::string::npos) << details;
+    const std::string hint = quillex::CommandLineHintWithReason(c.text, "Error", c.reason, &trail);
+    EXPECT_EQ(hint.find("whether the target answers") != std::string::npos, c.speaksOfTheTarget) << hint;
+    EXPECT_EQ(hint.find("answered No"), std::string::npos) << hint;
+    if (!c.speaksOfTheTarget) {
+      // The box's own explanation follows the reason, whole.
+      EXPECT_NE(details.find(quillex::FailureDetailsText(c.text, "Error", &trail)), std::string::npos) << details;
+      EXPECT_EQ(hint, quillex::CommandLineHint(c.text, "Error", &trail));
+    }
+  }
+  EXPECT_EQ(quillex::DetailsWithReason("HW doesn't match, upgrade failed.", "Error", "", &trail),
+            quillex::FailureDetailsText("HW doesn't match, upgrade failed.", "Error", &trail));
+}
+
 }  // namespace
