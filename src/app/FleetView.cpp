@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainForm.h"
+#include "app/MessageDetails.h"
 #include "app/StatusArea.h"
 #include "core/PathText.h"
 #include "net/InterfaceStatus.h"
@@ -203,6 +204,16 @@ void FleetView::ShowError(const QString& text) {
   box.exec();
 }
 
+// A run that could not start: the Download's own box, with its explanation and this
+// time's reason behind Show Details…
+void FleetView::ShowRefusal(const QString& text, const std::string& reason) {
+  QMessageBox box(QMessageBox::Critical, tr("Error"), text, QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  AddExplanation(box);
+  AddReason(box, reason);
+  box.exec();
+}
+
 void FleetView::Start() {
   if (running_) return;
   const std::vector<Mac> targets = FleetListTargets(lines_);
@@ -266,9 +277,10 @@ void FleetView::StartWith(const std::vector<Mac>& targets) {
     table_->setCellWidget(i, ProgressColumn, bar);
   }
   if (const auto problem = run_->Start()) {
+    const std::string reason = run_->StartReason();
     run_.reset();
     table_->setRowCount(0);
-    ShowError(Text(*problem));
+    ShowRefusal(Text(*problem), reason);
     return;
   }
   running_ = true;

@@ -74,6 +74,7 @@ class FleetView : public QWidget {
   void UpdateSummary();
   void UpdateButtons();
   void ShowError(const QString& text);
+  void ShowRefusal(const QString& text, const std::string& reason);
 
   TMainForm& main_;
   QPlainTextEdit* listEdit_;

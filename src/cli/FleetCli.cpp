@@ -183,7 +183,7 @@ int RunParallelDownload(ConsoleUi& console, AppContext& ctx, const ParallelDownl
   FleetRun run(settings, download.targets, onEvent);
   running = &run;
   if (const auto problem = run.Start()) {
-    console.ReportError("Error", *problem);
+    console.ReportError("Error", *problem, run.StartReason());
     return ExitFailed;
   }
   {

@@ -38,6 +38,7 @@ FleetRun::~FleetRun() {
 }
 
 std::optional<std::string> FleetRun::Start() {
+  startReason_.clear();
   if (targets_.empty()) return "No targets to upgrade.";
   std::error_code error;
   settings_.appDir = fs::absolute(settings_.appDir, error).lexically_normal();
@@ -253,11 +254,17 @@ class RunUi : public Ui {
     event.icon = icon;
     emit_(std::move(event));
   }
+  void ShowMessageWithReason(const std::string& text, const std::string& caption, BoxIcon icon,
+                             const std::string& reason) override {
+    if (icon == BoxIcon::Error && !error) errorReason = reason;
+    ShowMessage(text, caption, icon);
+  }
   bool AskYesNo(const std::string&, const std::string&) override { return false; }
   std::optional<std::size_t> ChooseRemoteTarget(const std::vector<std::string>&) override { return std::nullopt; }
   void Wait(std::chrono::milliseconds) override {}
   void PumpEvents() override {}
   std::optional<std::string> error;
+  std::string errorReason;
 
  private:
   const std::function<void(FleetEvent)>& emit_;
@@ -274,6 +281,7 @@ std::optional<std::string> FleetRun::PrepareStoredParameters() {
   // holds it, removed again. When that fails the plain file stays, as a Download leaves it:
   // it may be the only copy of the release's parameters.
   if (!PrepareParamFiles(ctx)) {
+    startReason_ = ui.errorReason;
     return ui.error.value_or("Can't make the stored parameter file " + PathText(ScrambledParamPath(ctx)) + ".");
   }
   RemoveParamText(ctx);

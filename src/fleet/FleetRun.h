@@ -146,6 +146,9 @@ class FleetRun {
   // why not (another program has the folder, the parameter file or a work copy could
   // not be made), and nothing ran.
   std::optional<std::string> Start();
+  // What is known of why a refused start was refused (a file's "not a regular file", say);
+  // empty when the refusal says it all.
+  const std::string& StartReason() const { return startReason_; }
 
   // Ends every running tool (each target then fails through its own path) and starts
   // no further target. Any thread.
@@ -188,6 +191,7 @@ class FleetRun {
   std::filesystem::path runFolder_;
   std::unique_ptr<FolderLock> lock_;
   std::unique_ptr<FleetRunLock> runLock_;
+  std::string startReason_;
 
   mutable std::mutex mutex_;  // everything below, and the job log
   std::condition_variable changed_;

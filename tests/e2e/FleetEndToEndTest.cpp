@@ -161,6 +161,8 @@ TEST_F(FleetEndToEndTest, APlainParameterFileThatCannotBeReadRefusesTheRunAndSta
   fs::create_directory(plain);
   FleetRun run(Settings(2), {Bench(0), Bench(1)}, events.Handler());
   EXPECT_EQ(run.Start(), "Can't open " + PathText(plain));
+  // Why, as a single Download's box gives it.
+  EXPECT_NE(run.StartReason().find("not a regular file"), std::string::npos) << run.StartReason();
   EXPECT_TRUE(fs::is_directory(plain));
   EXPECT_FALSE(fs::exists(demo.path() / "Tool" / "prm_Quillex5.dat"));
   EXPECT_TRUE(NoCopiesLeft());

@@ -390,6 +390,8 @@ const std::set<std::pair<std::string, std::string>> OpaqueSites{
      "tr ( \"Can't save the report to %1: %2\" ) . arg ( QDir :: toNativeSeparators ( path ) , * error )"},
     {"src/app/LineMonitorView.cpp", "text"},
     {"src/fleet/FleetWorkerUi.cpp", "text"},
+    // The run's own Ui keeps a box's reason and passes the box on; the commands are scanned.
+    {"src/fleet/FleetRun.cpp", "text"},
     // The fleet's choice between its two stops is ours, not a failure.
     {"src/app/FleetView.cpp", "tr ( \"Let the running targets finish and start no more, or stop their tools now?\" )"},
 };
