@@ -341,15 +341,14 @@ struct ChildSetup {
   ToolInput input = ToolInput::Null;
   int inputFd = -1;
   int outputFd = -1;
-  int reportFd = -1;
+  int* failure = nullptr;  // ours: the child leaves its errno here when it cannot start
   bool ownGroup = true;
   pid_t parent = 0;
   std::vector<int> kept;
 };
 
 [[noreturn]] void ChildFailed(const ChildSetup& setup) {
-  const int code = errno;
-  [[maybe_unused]] const ssize_t written = ::write(setup.reportFd, &code, sizeof code);
+  *setup.failure = errno != 0 ? errno : ECHILD;
   ::_exit(127);
 }
 
@@ -458,24 +457,14 @@ std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
   setup.ownGroup = ownGroup;
   setup.parent = ::getpid();
   setup.kept = KeptDescriptors();
-  int reportEnds[2];
-  if (::pipe2(reportEnds, O_CLOEXEC) != 0) return nullptr;
-  Fd reportRead(reportEnds[0]);
-  setup.reportFd = reportEnds[1];
-
-  const pid_t pid = StartChild(setup);
-  ::close(reportEnds[1]);
-  if (pid < 0) return nullptr;
-  // Set on both sides, so that a Stop that comes at once finds the group made.
-  if (ownGroup) ::setpgid(pid, pid);
-  // The child reports why it could not start (an errno) through the report pipe, which
-  // closes unread when exec succeeds.
+  // We go on once the child has exec'd (its group made, so a Stop that comes at once
+  // reaches it) or has left why it could not (an errno) in our memory, which it shares
+  // until then.
   int failure = 0;
-  ssize_t got;
-  do {
-    got = ::read(reportRead.Get(), &failure, sizeof failure);
-  } while (got < 0 && errno == EINTR);
-  if (got > 0) {
+  setup.failure = &failure;
+  const pid_t pid = StartChild(setup);
+  if (pid < 0) return nullptr;
+  if (failure != 0) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
