@@ -4,12 +4,16 @@
 // is a process of its own, so each peak is its own; the network is reset between runs.
 //
 //   bench_fleet            all runs, then the figures beside their goals
+//   bench_fleet cpu [N]    the two 16-worker runs only (command line, window), N times
+//                          each (default 3): each run's own CPU, then the lowest, median
+//                          and highest share of a core
 //   bench_fleet run DIR WORKERS LIST    one command-line fleet in-process (used by the above)
 //   bench_fleet window DIR WORKERS LIST the same from the window's Fleet view, offscreen
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -127,29 +131,63 @@ Figures Measure(const std::string& program, const fs::path& folder, int workers,
   return figures;
 }
 
+// The bench's folder and target lists, made fresh; empty when the simulator failed.
+fs::path MakeBenchFolder() {
+  const fs::path folder = fs::temp_directory_path() / ("quillex-fleet-bench-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  const std::string make = "\"" QUILLEX_SIM "\" make-demo \"" + folder.string() + "\" >/dev/null";
+  if (std::system(make.c_str()) != 0) return {};
+  ::unsetenv("QUILLEX_SIM_SPEED");  // the simulator's own speed
+  std::ofstream(folder / "one.txt") << "02-A7-3C-00-01-00\n";
+  std::ofstream all(folder / "bench.txt");
+  for (int n = 0; n < 16; ++n) {
+    char mac[32];
+    std::snprintf(mac, sizeof mac, "02-A7-3C-00-01-%02X\n", n);
+    all << mac;
+  }
+  return folder;
+}
+
+// The CPU share of both front ends' 16-worker runs, `rounds` times each, with the spread.
+int MeasureCpu(int rounds) {
+  const fs::path folder = MakeBenchFolder();
+  if (folder.empty()) return 1;
+  const std::string self = fs::canonical("/proc/self/exe").string();
+  std::printf("Own CPU during a 16-target, 16-worker fleet, %d runs each (build: %s)\n", rounds, QUILLEX_BUILD_TYPE);
+  bool failed = false;
+  for (const char* mode : {"run", "window"}) {
+    std::vector<double> shares;
+    for (int round = 0; round < rounds; ++round) {
+      const Figures figures =
+          mode == std::string("run") ? Measure(self, folder, 16, folder / "bench.txt")
+                                     : Measure(QUILLEX_FLEET_BENCH_WINDOW_PROGRAM, folder, 16, folder / "bench.txt", mode);
+      failed = failed || figures.status != 0;
+      shares.push_back(figures.wall > 0 ? 100.0 * figures.cpu / figures.wall : 0);
+      std::printf("  %-12s run %d: %6.1f s wall, %.3f s CPU = %.2f %%\n", mode == std::string("run") ? "command line" : "window",
+                  round + 1, figures.wall, figures.cpu, shares.back());
+    }
+    std::sort(shares.begin(), shares.end());
+    std::printf("  %-12s lowest %.2f %%, median %.2f %%, highest %.2f %% (goal <= 1 %%)\n",
+                mode == std::string("run") ? "command line" : "window", shares.front(), shares[shares.size() / 2],
+                shares.back());
+  }
+  fs::remove_all(folder);
+  if (failed) std::printf("a run failed\n");
+  return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "run") return RunOne(argv[2], argv[3], argv[4]);
+  if (argc >= 2 && argc <= 3 && std::string(argv[1]) == "cpu") return MeasureCpu(argc == 3 ? std::max(1, std::atoi(argv[2])) : 3);
 #ifdef QUILLEX_FLEET_BENCH_WINDOW
   if (argc == 5 && std::string(argv[1]) == "window") return RunWindow(argc, argv);
   return 2;
 #endif
 
-  const fs::path folder = fs::temp_directory_path() / ("quillex-fleet-bench-" + std::to_string(::getpid()));
-  fs::remove_all(folder);
-  const std::string make = "\"" QUILLEX_SIM "\" make-demo \"" + folder.string() + "\" >/dev/null";
-  if (std::system(make.c_str()) != 0) return 1;
-  ::unsetenv("QUILLEX_SIM_SPEED");  // the simulator's own speed
-  std::ofstream(folder / "one.txt") << "02-A7-3C-00-01-00\n";
-  {
-    std::ofstream all(folder / "bench.txt");
-    for (int n = 0; n < 16; ++n) {
-      char mac[32];
-      std::snprintf(mac, sizeof mac, "02-A7-3C-00-01-%02X\n", n);
-      all << mac;
-    }
-  }
+  const fs::path folder = MakeBenchFolder();
+  if (folder.empty()) return 1;
 
   const std::string self = fs::canonical("/proc/self/exe").string();
   std::printf("Fleet Download of the simulated bench (build: %s)\n", QUILLEX_BUILD_TYPE);

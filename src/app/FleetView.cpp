@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/MainForm.h"
@@ -52,8 +53,11 @@ FleetView::FleetView(TMainForm& main)
       stopButton_(new QPushButton(tr("Stop\u2026"), this)),
       retryButton_(new QPushButton(tr("Run the failed again"), this)),
       table_(new QTableWidget(0, 7, this)),
-      summary_(new QLabel(this)) {
+      summary_(new QLabel(this)),
+      tick_(new QTimer(this)) {
   setObjectName(QStringLiteral("FleetView"));
+  tick_->setInterval(1000);
+  connect(tick_, &QTimer::timeout, this, &FleetView::Deliver);
   setWindowTitle(tr("Fleet Download"));
   listEdit_->setObjectName(QStringLiteral("MacListEdit"));
   listProblems_->setObjectName(QStringLiteral("ListProblems"));
@@ -255,14 +259,27 @@ void FleetView::StartWith(const std::vector<Mac>& targets) {
   settings.queryVersionFirst = true;  // the rows show what each target ran before
 
   run_.reset();
-  // Called on the workers' threads: each event is applied on the window's. A tool's raw
-  // output is not shown here; its lines come as Progress.
+  {
+    const std::lock_guard lock(pendingMutex_);
+    pending_.clear();
+  }
+  // Called on the workers' threads: the events wait for the window's thread, which takes
+  // them all at once on the view's tick, so sixteen flashes' progress lines cost one
+  // repaint a second, not one each. A target's end, a box of the run and the run's end
+  // are taken at once. A tool's raw output is not shown here; its lines come as Progress.
   run_ = std::make_unique<FleetRun>(settings, targets, [this](const FleetEvent& event) {
     // Lines and questions are in the row's details when they are opened.
     if (event.kind == FleetEvent::Kind::Output || event.kind == FleetEvent::Kind::Line ||
         event.kind == FleetEvent::Kind::Box)
       return;
-    QMetaObject::invokeMethod(this, [this, event] { Apply(event); }, Qt::QueuedConnection);
+    const bool now = event.kind == FleetEvent::Kind::Finished || event.kind == FleetEvent::Kind::RunBox ||
+                     event.kind == FleetEvent::Kind::RunEnded;
+    const std::lock_guard lock(pendingMutex_);
+    pending_.push_back(event);
+    if (now && !deliveryPosted_) {
+      deliveryPosted_ = true;
+      QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);
+    }
   });
 
   table_->setRowCount(static_cast<int>(targets.size()));
@@ -284,6 +301,7 @@ void FleetView::StartWith(const std::vector<Mac>& targets) {
     return;
   }
   running_ = true;
+  tick_->start();
   main_.SetFleetRunning(true);
   UpdateButtons();
   UpdateSummary();
@@ -325,6 +343,21 @@ void FleetView::AskStop() {
   UpdateButtons();
 }
 
+void FleetView::Deliver() {
+  std::vector<FleetEvent> events;
+  {
+    const std::lock_guard lock(pendingMutex_);
+    events.swap(pending_);
+    deliveryPosted_ = false;
+  }
+  bool counts = false;
+  for (const FleetEvent& event : events) {
+    Apply(event);
+    counts = counts || event.kind == FleetEvent::Kind::Started || event.kind == FleetEvent::Kind::Finished;
+  }
+  if (counts) UpdateSummary();
+}
+
 void FleetView::Apply(const FleetEvent& event) {
   if (!run_) return;
   const int row = static_cast<int>(event.target);
@@ -335,7 +368,7 @@ void FleetView::Apply(const FleetEvent& event) {
       table_->item(row, StepColumn)->setText(Text(event.text));
       table_->item(row, StepColumn)->setToolTip(Text(event.text));
       if (table_->item(row, BeforeColumn)->text().isEmpty()) {
-        const QString before = Text(run_->Result(event.target).versionBefore);
+        const QString before = Text(run_->VersionBefore(event.target));
         table_->item(row, BeforeColumn)->setText(before);
         table_->item(row, BeforeColumn)->setToolTip(before);
       }
@@ -364,6 +397,7 @@ void FleetView::Apply(const FleetEvent& event) {
       break;
     case FleetEvent::Kind::RunEnded:
       running_ = false;
+      tick_->stop();
       main_.SetFleetRunning(false);
       UpdateButtons();
       UpdateSummary();
@@ -371,32 +405,16 @@ void FleetView::Apply(const FleetEvent& event) {
       return;
     default: return;
   }
-  if (event.kind == FleetEvent::Kind::Started || event.kind == FleetEvent::Kind::Finished) UpdateSummary();
 }
 
 QString FleetView::SummaryText() const {
   if (!run_) return {};
-  int done = 0, ok = 0, failed = 0, refused = 0, stopped = 0, running = 0, notRun = 0;
-  const auto results = run_->Results();
-  for (const FleetTargetResult& result : results) {
-    switch (result.state) {
-      case FleetState::Running: ++running; break;
-      case FleetState::NotRun: ++notRun; break;
-      case FleetState::Done:
-        ++done;
-        if (result.verdict == Verdict::Ok) ++ok;
-        if (result.verdict == Verdict::Failed) ++failed;
-        if (result.verdict == Verdict::Refused) ++refused;
-        if (result.verdict == Verdict::Stopped) ++stopped;
-        break;
-      case FleetState::Waiting: break;
-    }
-  }
-  QString text = tr("%1 of %2 done: %3 ok, %4 failed").arg(done).arg(results.size()).arg(ok).arg(failed);
-  if (refused > 0) text += tr(", %1 refused").arg(refused);
-  if (stopped > 0) text += tr(", %1 stopped").arg(stopped);
-  if (running > 0) text += tr("; %1 running").arg(running);
-  if (notRun > 0) text += tr("; %1 not run").arg(notRun);
+  const FleetTally tally = run_->Tally();
+  QString text = tr("%1 of %2 done: %3 ok, %4 failed").arg(tally.done).arg(tally.targets).arg(tally.ok).arg(tally.failed);
+  if (tally.refused > 0) text += tr(", %1 refused").arg(tally.refused);
+  if (tally.stopped > 0) text += tr(", %1 stopped").arg(tally.stopped);
+  if (tally.running > 0) text += tr("; %1 running").arg(tally.running);
+  if (tally.notRun > 0) text += tr("; %1 not run").arg(tally.notRun);
   return text;
 }
 
@@ -418,14 +436,8 @@ void FleetView::UpdateButtons() {
 
 QString FleetView::ProgressText() const {
   if (!run_) return {};
-  int done = 0, failed = 0;
-  const auto results = run_->Results();
-  for (const FleetTargetResult& result : results) {
-    if (result.state != FleetState::Done) continue;
-    ++done;
-    if (result.verdict == Verdict::Failed) ++failed;
-  }
-  return tr("Fleet: %1 of %2 done, %3 failed").arg(done).arg(results.size()).arg(failed);
+  const FleetTally tally = run_->Tally();
+  return tr("Fleet: %1 of %2 done, %3 failed").arg(tally.done).arg(tally.targets).arg(tally.failed);
 }
 
 void InstallFleet(TMainForm& main) {

@@ -14,6 +14,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class QTimer;
 
 namespace quillex {
 
@@ -70,6 +72,8 @@ class FleetView : public QWidget {
   void RunFailedAgain();
   void OpenDetails(int row);
   void MarkRow(int row, const FleetTargetResult& result);
+  // Applies the events the workers left since the last time, in their order.
+  void Deliver();
   void Apply(const FleetEvent& event);
   void UpdateSummary();
   void UpdateButtons();
@@ -86,6 +90,10 @@ class FleetView : public QWidget {
   QPushButton* retryButton_;
   QTableWidget* table_;
   QLabel* summary_;
+  QTimer* tick_;  // takes the run's events each second while it runs
+  std::mutex pendingMutex_;
+  std::vector<FleetEvent> pending_;  // the workers' events not yet applied
+  bool deliveryPosted_ = false;
   std::unique_ptr<FleetRun> run_;
   std::vector<FleetListLine> lines_;
   bool running_ = false;

@@ -1,6 +1,8 @@
 #include "core/DemoMark.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -12,28 +14,32 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t ReadLimit = 64u << 20;
-constexpr std::size_t Piece = 1u << 20;
+constexpr std::size_t Piece = 64u << 10;
 
 // True when `file` (a regular file, links followed) holds `needle` within its first
-// ReadLimit bytes. Read in pieces, each kept with the end of the one before, so a needle
-// across two pieces is found.
+// ReadLimit bytes. Read in pieces into one buffer, each piece after the end of the one
+// before (as long as the needle less one byte), so a needle across two pieces is found.
+// Every job record asks this, once per target in a fleet: the buffer is made once and
+// small, and the search skips ahead.
 bool FileHolds(const fs::path& file, std::string_view needle) {
   std::error_code error;
-  if (!fs::is_regular_file(file, error)) return false;
+  if (needle.empty() || !fs::is_regular_file(file, error)) return false;
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  std::vector<char> buffer;
+  const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+  std::vector<char> buffer(needle.size() - 1 + Piece);
+  std::size_t kept = 0;
   std::size_t read = 0;
   while (read < ReadLimit && in) {
-    const std::size_t kept = std::min(buffer.size(), needle.size() - 1);
-    buffer.erase(buffer.begin(), buffer.end() - static_cast<std::ptrdiff_t>(kept));
-    buffer.resize(kept + Piece);
     in.read(buffer.data() + kept, static_cast<std::streamsize>(Piece));
     const auto got = static_cast<std::size_t>(in.gcount());
-    buffer.resize(kept + got);
-    read += got;
-    if (std::search(buffer.begin(), buffer.end(), needle.begin(), needle.end()) != buffer.end()) return true;
     if (got == 0) break;
+    read += got;
+    const auto end = buffer.begin() + static_cast<std::ptrdiff_t>(kept + got);
+    if (std::search(buffer.begin(), end, searcher) != end) return true;
+    const std::size_t keep = std::min(kept + got, needle.size() - 1);
+    std::memmove(buffer.data(), buffer.data() + kept + got - keep, keep);
+    kept = keep;
   }
   return false;
 }

@@ -127,6 +127,32 @@ FleetTargetResult FleetRun::Result(std::size_t index) const {
   return results_.at(index);
 }
 
+std::string FleetRun::VersionBefore(std::size_t index) const {
+  const std::lock_guard lock(mutex_);
+  return results_.at(index).versionBefore;
+}
+
+FleetTally FleetRun::Tally() const {
+  const std::lock_guard lock(mutex_);
+  FleetTally tally;
+  tally.targets = results_.size();
+  for (const FleetTargetResult& row : results_) {
+    switch (row.state) {
+      case FleetState::Running: ++tally.running; break;
+      case FleetState::NotRun: ++tally.notRun; break;
+      case FleetState::Done:
+        ++tally.done;
+        if (row.verdict == Verdict::Ok) ++tally.ok;
+        if (row.verdict == Verdict::Failed) ++tally.failed;
+        if (row.verdict == Verdict::Refused) ++tally.refused;
+        if (row.verdict == Verdict::Stopped) ++tally.stopped;
+        break;
+      case FleetState::Waiting: break;
+    }
+  }
+  return tally;
+}
+
 void FleetRun::Emit(FleetEvent event) {
   const std::lock_guard lock(eventMutex_);
   if (onEvent_) onEvent_(event);

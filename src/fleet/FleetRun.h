@@ -129,6 +129,19 @@ struct FleetEvent {
   }
 };
 
+// How many of a run's targets are in each state, and of those done, how many ended
+// with each verdict: a summary's figures, without copying the rows.
+struct FleetTally {
+  std::size_t targets = 0;
+  std::size_t running = 0;
+  std::size_t notRun = 0;
+  std::size_t done = 0;
+  std::size_t ok = 0;
+  std::size_t failed = 0;
+  std::size_t refused = 0;
+  std::size_t stopped = 0;
+};
+
 class FleetRun {
  public:
   // Called on the workers' threads, one event at a time.
@@ -170,6 +183,10 @@ class FleetRun {
   // A snapshot of one target's row (`index` in the targets' order): an event's handler
   // takes its own target's, not every target's tool runs.
   FleetTargetResult Result(std::size_t index) const;
+  // The row's version before its Download (empty until read), and the run's figures;
+  // for what is shown while the run goes on.
+  std::string VersionBefore(std::size_t index) const;
+  FleetTally Tally() const;
   const std::vector<Mac>& Targets() const { return targets_; }
   int Workers() const { return workers_; }
   // Where this run's copies are (gone once the run ended).

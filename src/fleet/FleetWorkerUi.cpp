@@ -1,5 +1,8 @@
 #include "fleet/FleetWorkerUi.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "fleet/FleetDetails.h"
 
 namespace quillex {
@@ -10,6 +13,8 @@ namespace {
 constexpr std::size_t ProgressTail = 4096;
 // A log line longer than this is kept cut (a tool's text can reach a line).
 constexpr std::size_t LogLineLimit = 4096;
+// How often a running tool's output is taken while it writes slowly.
+constexpr std::chrono::milliseconds OutputTakenEvery{1000};
 
 }  // namespace
 
@@ -79,15 +84,24 @@ void FleetRun::WorkerUi::ToolStarted(const std::string& toolName) {
   run_.Emit(FleetEvent::Make(FleetEvent::Kind::Tool, target_, toolName));
 }
 
-// Sleeps until the tool writes or ends, or Stop; no polling, so idle workers cost nothing.
+// Sleeps until the tool ends, or Stop; no polling, so idle workers cost nothing. What a
+// slow tool writes does not wake the worker: it is taken once a second (and whole at the
+// tool's end), so sixteen flashes' progress lines cost one wake-up a second each. A tool
+// that writes fast is read as it writes, and wakes the worker as before.
 void FleetRun::WorkerUi::WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout,
-                                     const std::function<void()>&) {
+                                     const std::function<void()>& takeOutput) {
   {
     const std::lock_guard lock(run_.mutex_);
     if (run_.stop_ && !stopDelivered_) return;  // the runner asks at once
     waiting_ = &wake;
   }
-  wake.WaitFor(timeout);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0 || wake.WaitFor(std::min(left, OutputTakenEvery))) break;
+    if (takeOutput) takeOutput();
+  }
   const std::lock_guard lock(run_.mutex_);
   waiting_ = nullptr;
 }

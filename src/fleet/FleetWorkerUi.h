@@ -24,7 +24,8 @@ class FleetRun::WorkerUi : public Ui, public LogPane {
   void Wait(std::chrono::milliseconds duration) override;
   void PumpEvents() override {}
   void ToolStarted(const std::string& toolName) override;
-  void WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout, const std::function<void()>&) override;
+  void WaitForTool(ToolWake& wake, std::chrono::milliseconds timeout, const std::function<void()>& takeOutput) override;
+  bool TakesToolOutputEachSecond() const override { return true; }
   void ToolOutput(const std::string& bytes) override;
   bool ToolStopRequested() override;
   // Nobody can answer a worker's tool: a tool that asks reads end-of-input and goes on

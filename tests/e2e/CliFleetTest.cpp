@@ -2,12 +2,22 @@
 // mix, one record per target, the summary as the serial fleet prints it.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -255,6 +265,182 @@ TEST_F(CliFleetTest, ABadWorkerCountIsAUsageError) {
     EXPECT_NE(err.find("--parallel"), std::string::npos) << err;
   }
 }
+
+
+// The sixteen targets of the bench, three of them in trouble: 02-A7-3C-00-01-00 does not
+// answer, -01 has other hardware, -02's flash fails. The rest are `others`.
+class CliBenchTest : public CliFleetTest {
+ protected:
+  CliBenchTest() {
+    std::string list;
+    for (int n = 0; n < 16; ++n) {
+      char mac[32];
+      std::snprintf(mac, sizeof mac, "02-A7-3C-00-01-%02X", n);
+      bench.push_back(mac);
+      list += bench.back() + "\n";
+    }
+    test::WriteFile(demo.path() / "bench.txt", list);
+    demo.EditNetwork([](json& net) {
+      net["targets"][3]["faults"] = {{"no_answer", true}};
+      net["targets"][4]["devinf"] = "dev=Quillex5 mac=02:A7:3C:00:01:01 hw=Phone 4-10 #0.9 pin=4 lines=1";
+      net["targets"][5]["faults"] = {{"exit", {{"program_flash.bat", -105}}}};
+    });
+    network_ = test::ReadFile(demo.path() / "Kernel" / "network.json");
+  }
+
+  // Changes the bench every run starts from.
+  void EditBench(const std::function<void(json&)>& edit) {
+    test::WriteFile(demo.path() / "Kernel" / "network.json", network_);
+    demo.EditNetwork(edit);
+    network_ = test::ReadFile(demo.path() / "Kernel" / "network.json");
+  }
+
+  // Each run starts from the same bench, with no records yet.
+  int RunOnBench(std::vector<std::string> args) {
+    test::WriteFile(demo.path() / "Kernel" / "network.json", network_);
+    fs::remove_all(demo.path() / "Reports");
+    args.insert(args.begin() + (args.front() == "--json" ? 2 : 1),
+                {"--interface", "eth0", "--macs", PathText(demo.path() / "bench.txt")});
+    return Run(std::move(args));
+  }
+
+  // Target MAC -> verdict and deciding text, from jobs.csv.
+  std::map<std::string, std::pair<std::string, std::string>> BenchRecords() const { return Records(); }
+
+  std::vector<std::string> bench;
+  const std::string silentReason = "get_devinf.bat ended with 1 but left no get_devinf.tmp.";
+
+ private:
+  std::string network_;
+};
+
+TEST_F(CliBenchTest, SixteenTargetsWithASilentAMismatchedAndAFailingOneReadTheSameInBothFleets) {
+  const std::string mismatch = "HW doesn't match, upgrade failed.";
+  const std::string done = "Upgrade complete. Current Version is " + New;
+  const std::map<std::string, std::pair<std::string, std::string>> expected = [&] {
+    std::map<std::string, std::pair<std::string, std::string>> records;
+    for (const std::string& mac : bench) records[mac] = {"ok", done};
+    records[bench[0]] = {"failed", mismatch + " " + silentReason};
+    records[bench[1]] = {"refused", mismatch};
+    records[bench[2]] = {"failed", "Err: flash programming failed."};
+    return records;
+  }();
+
+  // Text: the summary's verdict words, the silent target's reason and no word of an
+  // answer it never gave, the records; the same in both fleets.
+  for (const char* workers : {"1", "16"}) {
+    SCOPED_TRACE(workers);
+    EXPECT_EQ(RunOnBench({"download", "--parallel", workers}), ExitFailed) << err;
+    EXPECT_EQ(BenchRecords(), expected);
+    const std::size_t summary = out.rfind("\nTarget ");
+    ASSERT_NE(summary, std::string::npos) << out;
+    std::istringstream table(out.substr(summary + 1));
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(table, row);) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 17u) << out;
+    for (std::size_t i = 0; i < bench.size(); ++i) {
+      const std::string& verdict = expected.at(bench[i]).first;
+      EXPECT_TRUE(rows[i + 1].starts_with(bench[i])) << rows[i + 1];
+      EXPECT_NE(rows[i + 1].find("  " + verdict + "  "), std::string::npos) << rows[i + 1];
+    }
+    EXPECT_NE(err.find("  reason: " + silentReason + "\n"), std::string::npos) << err;
+    // Only the mismatched target was asked; nothing speaks of an answer the silent one
+    // never gave.
+    std::size_t answers = 0;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("Answered No") == std::string::npos) continue;
+      ++answers;
+      if (std::string(workers) != "1") {
+        EXPECT_TRUE(line.starts_with(bench[1] + "  ")) << line;
+      }
+    }
+    EXPECT_EQ(answers, 1u) << err;
+    EXPECT_EQ(err.find("If you answered"), std::string::npos) << err;
+  }
+
+  // JSON: field by field, the serial fleet's records are the parallel one's.
+  EXPECT_EQ(RunOnBench({"--json", "download"}), ExitFailed) << err;
+  const Printed serial = ReadPrinted(out);
+  EXPECT_EQ(RunOnBench({"--json", "download", "--parallel", "16"}), ExitFailed) << err;
+  const Printed parallel = ReadPrinted(out);
+  ASSERT_EQ(parallel.byTarget.size(), bench.size());
+  for (const std::string& mac : bench) {
+    SCOPED_TRACE(mac);
+    std::vector<json> expectedRecords = serial.byTarget.at(mac);
+    // The stored parameter file is made once before a parallel run's targets.
+    std::erase_if(expectedRecords, [](const json& record) { return record.value("caption", "") == "Information"; });
+    EXPECT_EQ(parallel.byTarget.at(mac), expectedRecords);
+    const json& result = parallel.byTarget.at(mac).back();
+    EXPECT_EQ(result["verdict"], expected.at(mac).first);
+    EXPECT_EQ(result["decided_by"], expected.at(mac).second);
+  }
+  EXPECT_EQ(parallel.summary, serial.summary);
+  const auto boxOf = [&](const std::string& mac) {
+    for (const json& record : parallel.byTarget.at(mac)) {
+      if (record["type"] == "box") return record;
+    }
+    return json();
+  };
+  EXPECT_EQ(boxOf(bench[0])["reason"], silentReason);
+  EXPECT_EQ(boxOf(bench[0])["text"], mismatch);  // the box's own words stay
+}
+
+#ifndef _WIN32
+// Ctrl+C in the middle of a parallel run: the running targets finish, no further one
+// starts; every target that ran has its record and its true verdict, the others are
+// skipped with none.
+TEST_F(CliBenchTest, CtrlCInTheMiddleFinishesTheRunningTargetsAndStartsNoMore) {
+  // The good flashes take long enough for the press to come while they run.
+  EditBench([](json& net) {
+    for (int n = 3; n < 16; ++n) net["targets"][3 + n]["faults"] = {{"delay", {{"program_flash.bat", 2}}}};
+  });
+  // A press before the run's own handler is in place is taken here, and the test fails.
+  struct sigaction quiet {};
+  quiet.sa_handler = [](int) {};
+  struct sigaction previous {};
+  ::sigaction(SIGINT, &quiet, &previous);
+  std::atomic<bool> finished = false;
+  std::thread presser([&] {
+    // Once the three in trouble have their records, the press.
+    const fs::path jobs = demo.path() / "Reports" / "jobs.csv";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto records = [&] {
+      return fs::exists(jobs) ? test::ReadCsv(test::ReadFile(jobs)).size() - 1 : std::size_t{0};
+    };
+    while (!finished && records() < 3 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!finished) std::raise(SIGINT);
+  });
+  const int status = RunOnBench({"--json", "download", "--parallel", "4"});
+  finished = true;
+  presser.join();
+  ::sigaction(SIGINT, &previous, nullptr);
+
+  EXPECT_EQ(status, ExitFailed);
+  EXPECT_NE(err.find("Ctrl+C: the running targets finish, no further target starts."), std::string::npos) << err;
+  const auto records = BenchRecords();
+  const Printed printed = ReadPrinted(out);
+  std::size_t skipped = 0;
+  for (std::size_t i = 0; i < bench.size(); ++i) {
+    SCOPED_TRACE(bench[i]);
+    const json& row = printed.summary["targets"][i];
+    const std::string verdict = row["verdict"];
+    if (verdict == "skipped") {
+      ++skipped;
+      EXPECT_EQ(records.count(bench[i]), 0u);
+      continue;
+    }
+    ASSERT_EQ(records.count(bench[i]), 1u);
+    EXPECT_EQ(records.at(bench[i]).first, verdict);
+    // Nothing that ran was stopped: the press only kept the rest from starting.
+    EXPECT_EQ(verdict, i == 0 || i == 2 ? "failed" : i == 1 ? "refused" : "ok");
+  }
+  EXPECT_GT(skipped, 0u);
+  EXPECT_EQ(records.size() + skipped, bench.size());
+  EXPECT_FALSE(fs::exists(FleetCopiesFolder(demo.path())));
+}
+#endif
 
 }  // namespace
 }  // namespace quillex::cli

@@ -11,6 +11,7 @@
 
 #include "FleetFixture.h"
 #include "core/PathText.h"
+#include "fleet/FleetDetails.h"
 #include "jobs/FolderLock.h"
 #include "upgrade/Download.h"
 
@@ -245,6 +246,78 @@ TEST_F(FleetEndToEndTest, ARunSharingReportsRemovesOnlyDeadRunsNeverALiveOne) {
   flashing.Wait();
   EXPECT_EQ(flashing.Results()[0].verdict, Verdict::Stopped);
   EXPECT_FALSE(fs::exists(liveCopy));
+}
+
+// The bench of sixteen with three in trouble (silent, other hardware, a failing flash)
+// and "finish the running targets, start no more" once those three have ended: every row
+// reads true, in its word, its details and its record.
+TEST_F(FleetEndToEndTest, SixteenTargetsWithTroubleAndAStopInTheMiddleReadTrueInRowsDetailsAndRecords) {
+  demo.EditNetwork([](json& network) {
+    BenchTarget(network, 0)["faults"] = {{"no_answer", true}};
+    BenchTarget(network, 1)["devinf"] = "dev=Quillex5 hw=Phone 4-10 #0.9 pin=4 lines=1";
+    BenchTarget(network, 2)["faults"] = {{"exit", {{"program_flash.bat", -105}}}};
+    // The good flashes last long enough for the stop to come while they run.
+    for (int n = 3; n < 16; ++n) BenchTarget(network, n)["faults"] = {{"delay", {{"program_flash.bat", 2}}}};
+  });
+  std::vector<Mac> targets;
+  for (int n = 0; n < 16; ++n) targets.push_back(Bench(n));
+  FleetRun* running = nullptr;
+  std::set<std::size_t> troubleEnded;
+  const FleetRun::EventHandler record = events.Handler();
+  FleetRun run(Settings(4), targets, [&](const FleetEvent& event) {
+    record(event);
+    // Events come one at a time; the stop is asked from the event itself.
+    if (event.kind == FleetEvent::Kind::Finished && event.target < 3 && troubleEnded.insert(event.target).second &&
+        troubleEnded.size() == 3)
+      running->StopStarting();
+  });
+  running = &run;
+  ASSERT_EQ(run.Start(), std::nullopt);
+  run.Wait();
+  ASSERT_TRUE(events.WaitUntil(RunEnded));
+
+  const std::string silentReason = "get_devinf.bat ended with 1 but left no get_devinf.tmp.";
+  const auto records = Records();
+  std::size_t notRun = 0;
+  for (const FleetTargetResult& row : run.Results()) {
+    const std::string mac = MacHyphenText(row.mac);
+    SCOPED_TRACE(mac);
+    const std::string word = FleetStateWord(row);
+    if (row.state == FleetState::NotRun) {
+      ++notRun;
+      EXPECT_EQ(word, "not run");
+      EXPECT_EQ(records.count(mac), 0u);
+      EXPECT_TRUE(row.toolRuns.empty());
+      continue;
+    }
+    ASSERT_EQ(records.count(mac), 1u);
+    EXPECT_EQ(records.at(mac)[10], word);
+    EXPECT_EQ(records.at(mac)[11], row.decidedBy);
+    const std::string details = FleetRowDetailsText(row);
+    EXPECT_NE(details.find("Verdict: " + word), std::string::npos) << details;
+    if (row.mac == Bench(0)) {
+      // Silent: nobody was asked anything, so nothing speaks of an answer.
+      EXPECT_EQ(details.find("If you answered"), std::string::npos) << details;
+      EXPECT_EQ(word, "failed");
+      EXPECT_EQ(row.boxText, "HW doesn't match, upgrade failed.");
+      EXPECT_TRUE(row.details.starts_with("This time: " + silentReason)) << row.details;
+      EXPECT_EQ(row.decidedBy, "HW doesn't match, upgrade failed. " + silentReason);
+    } else if (row.mac == Bench(1)) {
+      EXPECT_EQ(word, "refused");
+      EXPECT_EQ(records.at(mac)[13], "refused");  // Mismatch: the run's answer was No
+    } else if (row.mac == Bench(2)) {
+      EXPECT_EQ(word, "failed");
+      EXPECT_EQ(row.decidedBy, "Err: flash programming failed.");
+      EXPECT_NE(details.find("program_flash.bat"), std::string::npos);
+    } else {
+      // Nothing that ran was stopped: the stop only kept the rest from starting.
+      EXPECT_EQ(word, "ok") << row.decidedBy;
+      EXPECT_EQ(row.versionAfter, NewFirmware);
+    }
+  }
+  EXPECT_GT(notRun, 0u);
+  EXPECT_EQ(records.size() + notRun, targets.size());
+  EXPECT_TRUE(NoCopiesLeft());
 }
 
 }  // namespace

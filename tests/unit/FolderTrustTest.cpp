@@ -108,6 +108,29 @@ TEST(FolderTrustTest, AWindowsFolderWithTheInterpretersSignsIsNotWorkedIn) {
 }
 #endif
 
+// The identity is found wherever it lies in the tool file, across the pieces it is read
+// in too, and a file that holds only part of it is not taken for the simulator.
+TEST(FolderTrustTest, TheSimulatorsIdentityIsFoundAnywhereInTheToolFile) {
+  const std::string identity(SimulatorIdentity);
+  const std::size_t size = 300 * 1024;
+  struct Case {
+    std::size_t at;
+    bool whole;
+  };
+  const Case cases[] = {{0, true},          {4096 - 7, true},  {65536 - 20, true}, {65536 - 1, true},
+                        {131072 - 30, true}, {size - identity.size(), true}, {65536 - 20, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    TempDir folder;
+    fs::create_directories(folder.path() / "Kernel");
+    std::string bytes(size, 'q');
+    const std::string piece = c.whole ? identity : identity.substr(0, identity.size() - 1) + "#";
+    bytes.replace(c.at, piece.size(), piece);
+    test::WriteFile(folder.path() / "Kernel" / "read.exe", bytes);
+    EXPECT_EQ(IdentifyKernel(folder.path()).simulatedTools, c.whole);
+  }
+}
+
 #ifndef _WIN32
 
 void Mode(const fs::path& path, mode_t mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; }

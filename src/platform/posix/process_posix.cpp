@@ -12,9 +12,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "platform/posix/process_watchers.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -70,7 +70,8 @@ constexpr std::chrono::seconds TakesOverdue{3};
 // one poll on the pipe, the process descriptor and a wake pipe of ours, so it wakes only
 // when the tool writes, ends, or we call; it never reaps, so waitpid stays ours. For an
 // owner that takes the output each second, a slow tool's pipe is left out of the poll
-// and read on the take: one wake-up a line fewer.
+// and read on the take: one wake-up a line fewer. The watcher's thread is one kept for
+// the next tool once this one's watch is over (process_watchers.h).
 class PosixChild final : public ChildProcess {
  public:
   PosixChild(pid_t pid, bool ownGroup, int outputFd, int inputFd, ActivityCallback onActivity)
@@ -86,17 +87,23 @@ class PosixChild final : public ChildProcess {
     }
     pipeOpen_ = output_.Get() >= 0;
     paceSince_ = Clock::now();
-    watcher_ = std::thread([this] { Watch(); });
+    watching_ = true;
+    RunOnWatcherThread([this] {
+      Watch();
+      // Said under the lock: once it is let go, this child may be gone.
+      const std::lock_guard lock(mutex_);
+      watching_ = false;
+      watcherDone_.notify_all();
+    });
   }
 
   ~PosixChild() override {
     {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       leaving_ = true;
+      WakeWatcher();
+      watcherDone_.wait(lock, [this] { return !watching_; });
     }
-    WakeWatcher();
-    watcherDone_.notify_all();
-    watcher_.join();
     // A program still running is left alone; it is reaped by whoever waits last. If we
     // never saw its end, it becomes a zombie of ours until the program exits.
   }
@@ -310,7 +317,7 @@ class PosixChild final : public ChildProcess {
   Clock::time_point paceSince_;
   std::size_t readSincePace_ = 0;
   Clock::time_point lastTake_;
-  std::thread watcher_;
+  bool watching_ = false;  // Watch runs on a watcher thread
 
   // Used by the owning thread only.
   bool done_ = false;
@@ -334,28 +341,39 @@ struct ChildSetup {
   ToolInput input = ToolInput::Null;
   int inputFd = -1;
   int outputFd = -1;
-  int reportFd = -1;
+  int* failure = nullptr;  // ours: the child leaves its errno here when it cannot start
   bool ownGroup = true;
   pid_t parent = 0;
   std::vector<int> kept;
 };
 
 [[noreturn]] void ChildFailed(const ChildSetup& setup) {
-  const int code = errno;
-  [[maybe_unused]] const ssize_t written = ::write(setup.reportFd, &code, sizeof code);
+  *setup.failure = errno != 0 ? errno : ECHILD;
   ::_exit(127);
 }
 
-// The child's side of the start, between fork and exec: only async-signal-safe calls.
+// The child's side of the start, between vfork and exec: it runs on our memory and our
+// stack until exec, so only async-signal-safe calls that change nothing of ours.
 [[noreturn]] void RunChild(const ChildSetup& setup) {
   if (setup.ownGroup && ::setpgid(0, 0) != 0) ChildFailed(setup);
   // Ended when we end, however we end; a parent already gone by now is no parent.
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ChildFailed(setup);
   if (::getppid() != setup.parent) ::_exit(127);
   // Our default signal dispositions and no blocked signal, so that a tool started from a
-  // shell that ignores SIGTERM (or from a thread that holds SIGPIPE) can be stopped.
+  // shell that ignores SIGTERM (or from a thread that holds SIGPIPE) can be stopped. A
+  // signal we catch goes back to its default before any signal is let in, so that no
+  // handler of ours runs in the child (exec would reset it anyway); the child's table of
+  // handlers is its own, ours is untouched.
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal == SIGKILL || signal == SIGSTOP) continue;
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0) continue;
+    const bool caught = (current.sa_flags & SA_SIGINFO) != 0 ||
+                        (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
+    if (caught) ::sigaction(signal, &defaults, nullptr);
+  }
   for (const int signal : {SIGTERM, SIGINT, SIGPIPE, SIGHUP, SIGQUIT}) ::sigaction(signal, &defaults, nullptr);
   sigset_t none;
   sigemptyset(&none);
@@ -373,6 +391,22 @@ struct ChildSetup {
   for (const int fd : setup.kept) ::fcntl(fd, F_SETFD, 0);
   ::execve(setup.program, setup.argv, environ);
   ChildFailed(setup);
+}
+
+// Starts the child with vfork: nothing of our memory is copied (a fork copies the page
+// tables of every thread's memory and then pays a fault for each page we write), and we
+// wait only until the child has exec'd or failed. Every signal is held meanwhile, so none
+// of our handlers can run on the child's side; the child lets them in once its handlers
+// are the defaults. Kept out of line so that nothing of the caller's frame is shared.
+[[gnu::noinline]] pid_t StartChild(const ChildSetup& setup) {
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = ::vfork();
+  if (pid == 0) RunChild(setup);  // never returns
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return pid;
 }
 
 }  // namespace
@@ -411,8 +445,8 @@ std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
   std::filesystem::path resolved = program;
   if (program.is_relative() && !workingDirectory.empty()) resolved = workingDirectory / program;
 
-  // Everything the child needs is made here: between fork and exec it may only make
-  // calls that are safe in a copy of a threaded program.
+  // Everything the child needs is made here: between vfork and exec it may only make
+  // calls that are safe in a threaded program and touch nothing of ours.
   ChildSetup setup;
   setup.program = resolved.c_str();
   setup.argv = argv.data();
@@ -423,25 +457,14 @@ std::unique_ptr<ChildProcess> StartProcess(const std::filesystem::path& program,
   setup.ownGroup = ownGroup;
   setup.parent = ::getpid();
   setup.kept = KeptDescriptors();
-  int reportEnds[2];
-  if (::pipe2(reportEnds, O_CLOEXEC) != 0) return nullptr;
-  Fd reportRead(reportEnds[0]);
-  setup.reportFd = reportEnds[1];
-
-  const pid_t pid = ::fork();
-  if (pid == 0) RunChild(setup);  // never returns
-  ::close(reportEnds[1]);
-  if (pid < 0) return nullptr;
-  // Set on both sides, so that a Stop that comes at once finds the group made.
-  if (ownGroup) ::setpgid(pid, pid);
-  // The child reports why it could not start (an errno) through the report pipe, which
-  // closes unread when exec succeeds.
+  // We go on once the child has exec'd (its group made, so a Stop that comes at once
+  // reaches it) or has left why it could not (an errno) in our memory, which it shares
+  // until then.
   int failure = 0;
-  ssize_t got;
-  do {
-    got = ::read(reportRead.Get(), &failure, sizeof failure);
-  } while (got < 0 && errno == EINTR);
-  if (got > 0) {
+  setup.failure = &failure;
+  const pid_t pid = StartChild(setup);
+  if (pid < 0) return nullptr;
+  if (failure != 0) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
