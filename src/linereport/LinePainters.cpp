@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 namespace quillex {
@@ -174,10 +175,25 @@ QString SnrBarPainter::TextAlternative() const {
 // ---------------------------------------------------------------------------------------
 // SNR and PER over time
 
-double TimePainter::SpanSeconds() const {
-  if (series_ == nullptr || series_->Buckets().empty()) return 60;
-  return std::max(60.0, series_->Buckets().back().end);
+TimePainter::Scale TimePainter::TimeScale() const {
+  // The axis fits the data: from 0 to the last test's end (10 s at the least), rounded up
+  // to a whole tick, with at most 8 ticks; seconds, minutes from 3 minutes, hours from 3.
+  const double last = series_ == nullptr || series_->Buckets().empty() ? 0 : series_->Buckets().back().end;
+  const double raw = std::max(10.0, last);
+  Scale scale;
+  scale.unit = raw >= 3 * 3600 ? 3600 : raw >= 180 ? 60 : 1;
+  const double steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 1200, 3600};
+  scale.step = steps[std::size(steps) - 1];
+  for (double step : steps)
+    if (raw / scale.unit / step <= 8) {
+      scale.step = step;
+      break;
+    }
+  scale.span = std::ceil(raw / scale.unit / scale.step - 1e-9) * scale.step * scale.unit;
+  return scale;
 }
+
+double TimePainter::SpanSeconds() const { return TimeScale().span; }
 
 SnrAxis TimePainter::Axis() const {
   SnrAxis axis;
@@ -232,9 +248,10 @@ void TimePainter::Paint(QPainter& p, const QRectF& area) const {
   const QRectF perPlot = PerRect(area);
   const SnrAxis axis = Axis();
   const QFontMetricsF fm(p.font());
-  const double span = SpanSeconds();
-  const bool minutes = span >= 180;
-  const bool hours = span >= 3 * 3600;
+  const Scale scale = TimeScale();
+  const double span = scale.span;
+  const bool minutes = scale.unit == 60;
+  const bool hours = scale.unit == 3600;
 
   // Grid and scales.
   p.setPen(QColor(225, 225, 225));
@@ -262,14 +279,8 @@ void TimePainter::Paint(QPainter& p, const QRectF& area) const {
   };
   yTitle(snrPlot, QObject::tr("SNR (dB)"));
   yTitle(perPlot, QObject::tr("PER"));
-  const double unit = hours ? 3600 : minutes ? 60 : 1;
-  const double steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 1200, 3600};
-  double step = steps[0];
-  for (double s : steps)
-    if (span / unit / s <= 8) {
-      step = s;
-      break;
-    }
+  const double unit = scale.unit;
+  const double step = scale.step;
   for (double v = 0; v <= span / unit + 1e-9; v += step) {
     const double x = XForSeconds(area, v * unit);
     const QString label = Num(v, 4);
@@ -365,7 +376,7 @@ QString TimePainter::TextAlternative() const {
     high = std::max(high, b.snrMax);
     perHigh = std::max(perHigh, b.perMax);
   }
-  QString text = QObject::tr("%1 tests over %2 s, %3 failed.").arg(measured + failed).arg(Num(SpanSeconds(), 5)).arg(failed);
+  QString text = QObject::tr("%1 tests over %2 s, %3 failed.").arg(measured + failed).arg(Num(series_->Buckets().back().end, 5)).arg(failed);
   if (measured > 0) text += QObject::tr(" SNR from %1 to %2 dB; PER up to %3.").arg(Num(low), Num(high), Num(perHigh, 4));
   return text;
 }

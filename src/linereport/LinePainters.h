@@ -67,11 +67,18 @@ class TimePainter {
   double XForSeconds(const QRectF& area, double seconds) const;
   double YForSnr(const QRectF& area, double snr) const;
   double YForPer(const QRectF& area, double per) const;
-  // The time span shown: from 0 to the last bucket's end (at least a minute).
+  // The time span shown: from 0 to the last bucket's end (at least 10 s), rounded up to
+  // the next tick of the time axis.
   double SpanSeconds() const;
   QString TextAlternative() const;
 
  private:
+  struct Scale {
+    double span = 10;  // seconds
+    double unit = 1;   // seconds per axis unit: 1, 60 or 3600
+    double step = 1;   // axis units between ticks
+  };
+  Scale TimeScale() const;
   SnrAxis Axis() const;
   double PerHigh() const;
   const LineSeries* series_ = nullptr;
