@@ -52,9 +52,12 @@ void DrawLegend(QPainter& p, const QRectF& area, const std::vector<std::pair<QCo
 void DrawThreshold(QPainter& p, const QRectF& plot, double y, const QColor& colour, const QString& label) {
   p.setPen(QPen(colour, 2));
   p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-  p.setPen(colour);
+  // The label on a white ground, readable over a bar or a trace of any colour.
   const QFontMetricsF fm(p.font());
-  p.drawText(QPointF(plot.right() - fm.horizontalAdvance(label) - 4, y - 3), label);
+  const QPointF at(plot.right() - fm.horizontalAdvance(label) - 4, y - 3);
+  p.fillRect(QRectF(at.x() - 2, at.y() - fm.ascent(), fm.horizontalAdvance(label) + 4, fm.ascent() + 1), Qt::white);
+  p.setPen(colour);
+  p.drawText(at, label);
 }
 
 }  // namespace

@@ -59,12 +59,15 @@ std::optional<QString> WriteLineReport(const QString& path, const LineReportCont
     // The table: columns as wide as their widest text.
     if (!c.columns.isEmpty()) {
       std::vector<double> widths(static_cast<std::size_t>(c.columns.size()), 0);
-      const auto widen = [&](const QStringList& cells) {
+      const auto widen = [&](const QStringList& cells, const QFontMetricsF& metrics) {
         for (qsizetype i = 0; i < cells.size() && i < c.columns.size(); ++i)
-          widths[static_cast<std::size_t>(i)] = std::max(widths[static_cast<std::size_t>(i)], fm.horizontalAdvance(cells[i]) + 14);
+          widths[static_cast<std::size_t>(i)] =
+              std::max(widths[static_cast<std::size_t>(i)], metrics.horizontalAdvance(cells[i]) + 14);
       };
-      widen(c.columns);
-      for (const QStringList& row : c.rows) widen(row);
+      QFont headingFont = font;
+      headingFont.setBold(true);
+      widen(c.columns, QFontMetricsF(headingFont));  // the headings are bold
+      for (const QStringList& row : c.rows) widen(row, fm);
       double total = 0;
       for (double w : widths) total += w;
       const double scale = std::min(1.0, (page.width() - 2 * margin) / total);
