@@ -250,6 +250,10 @@ void TimePainter::Paint(QPainter& p, const QRectF& area) const {
   const QRectF snrPlot = SnrRect(area);
   const QRectF perPlot = PerRect(area);
   const SnrAxis axis = Axis();
+  // The scales once per paint, not once per point: each is a pass over the series.
+  const double perHigh = PerHigh();
+  const auto ySnr = [&](double snr) { return snrPlot.bottom() - (snr - axis.low) / (axis.high - axis.low) * snrPlot.height(); };
+  const auto yPer = [&](double per) { return perPlot.bottom() - per / perHigh * perPlot.height(); };
   const QFontMetricsF fm(p.font());
   const Scale scale = TimeScale();
   const double span = scale.span;
@@ -259,7 +263,7 @@ void TimePainter::Paint(QPainter& p, const QRectF& area) const {
   // Grid and scales.
   p.setPen(QColor(225, 225, 225));
   for (double v = axis.low; v <= axis.high + 0.01; v += 10)
-    p.drawLine(QPointF(snrPlot.left(), YForSnr(area, v)), QPointF(snrPlot.right(), YForSnr(area, v)));
+    p.drawLine(QPointF(snrPlot.left(), ySnr(v)), QPointF(snrPlot.right(), ySnr(v)));
   p.setPen(Qt::black);
   for (const QRectF& r : {snrPlot, perPlot}) {
     p.drawLine(r.bottomLeft(), r.topLeft());
@@ -267,11 +271,11 @@ void TimePainter::Paint(QPainter& p, const QRectF& area) const {
   }
   for (double v = axis.low; v <= axis.high + 0.01; v += 10) {
     const QString label = Num(v);
-    p.drawText(QPointF(snrPlot.left() - fm.horizontalAdvance(label) - 6, YForSnr(area, v) + fm.ascent() / 2 - 1), label);
+    p.drawText(QPointF(snrPlot.left() - fm.horizontalAdvance(label) - 6, ySnr(v) + fm.ascent() / 2 - 1), label);
   }
-  for (double v : {0.0, PerHigh()}) {
+  for (double v : {0.0, perHigh}) {
     const QString label = Num(v * 100) + "%";
-    p.drawText(QPointF(perPlot.left() - fm.horizontalAdvance(label) - 6, YForPer(area, v) + fm.ascent() / 2 - 1), label);
+    p.drawText(QPointF(perPlot.left() - fm.horizontalAdvance(label) - 6, yPer(v) + fm.ascent() / 2 - 1), label);
   }
   const auto yTitle = [&](const QRectF& r, const QString& title) {
     p.save();
@@ -296,10 +300,10 @@ void TimePainter::Paint(QPainter& p, const QRectF& area) const {
 
   // Thresholds.
   const QualityThresholds& t = LineThresholds;
-  DrawThreshold(p, snrPlot, YForSnr(area, t.goodSnr), ThresholdGoodColour, QObject::tr("good \u2265 %1 dB").arg(t.goodSnr));
-  DrawThreshold(p, snrPlot, YForSnr(area, t.poorSnr), ThresholdPoorColour, QObject::tr("poor < %1 dB").arg(t.poorSnr));
-  DrawThreshold(p, perPlot, YForPer(area, t.goodPer), ThresholdGoodColour, QObject::tr("good < %1%").arg(t.goodPer * 100));
-  DrawThreshold(p, perPlot, YForPer(area, t.poorPer), ThresholdPoorColour, QObject::tr("poor \u2265 %1%").arg(t.poorPer * 100));
+  DrawThreshold(p, snrPlot, ySnr(t.goodSnr), ThresholdGoodColour, QObject::tr("good \u2265 %1 dB").arg(t.goodSnr));
+  DrawThreshold(p, snrPlot, ySnr(t.poorSnr), ThresholdPoorColour, QObject::tr("poor < %1 dB").arg(t.poorSnr));
+  DrawThreshold(p, perPlot, yPer(t.goodPer), ThresholdGoodColour, QObject::tr("good < %1%").arg(t.goodPer * 100));
+  DrawThreshold(p, perPlot, yPer(t.poorPer), ThresholdPoorColour, QObject::tr("poor \u2265 %1%").arg(t.poorPer * 100));
 
   // The samples, one min/max pair per pixel column, however many there are.
   if (series_ != nullptr && !series_->Buckets().empty()) {
@@ -344,7 +348,7 @@ void TimePainter::Paint(QPainter& p, const QRectF& area) const {
       }
       // One-pixel pens and whole-pixel rectangles keep the repaint on the fast path.
       p.setPen(QPen(snrColour, 1));
-      const QPointF snrTop(x, YForSnr(area, col.snrMax)), snrBottom(x, YForSnr(area, col.snrMin));
+      const QPointF snrTop(x, ySnr(col.snrMax)), snrBottom(x, ySnr(col.snrMin));
       if (lastSnr) p.drawLine(*lastSnr, QPointF(x, (snrTop.y() + snrBottom.y()) / 2));
       p.drawLine(snrTop, snrBottom);
       p.fillRect(QRect(static_cast<int>(x) - 1, static_cast<int>(snrTop.y()) - 1, 3,
@@ -352,7 +356,7 @@ void TimePainter::Paint(QPainter& p, const QRectF& area) const {
                  snrColour);
       lastSnr = QPointF(x, (snrTop.y() + snrBottom.y()) / 2);
       p.setPen(QPen(PerColour, 1));
-      const QPointF perTop(x, YForPer(area, col.perMax)), perBottom(x, YForPer(area, col.perMin));
+      const QPointF perTop(x, yPer(col.perMax)), perBottom(x, yPer(col.perMin));
       if (lastPer) p.drawLine(*lastPer, QPointF(x, (perTop.y() + perBottom.y()) / 2));
       p.drawLine(perTop, perBottom);
       lastPer = QPointF(x, (perTop.y() + perBottom.y()) / 2);
