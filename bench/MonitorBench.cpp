@@ -116,12 +116,17 @@ int main(int argc, char** argv) {
     chart.SetSeries(&big);
     const int rounds = 50;
     const auto start = Clock::now();
+    const double paintCpuStart = CpuSeconds();
     for (int r = 0; r < rounds; ++r) {
       QPainter p(&image);
       chart.Paint(p, QRectF(0, 0, 800, 360));
     }
+    // The painting is this thread's alone: its CPU time is the repaint's cost, whatever
+    // else the machine runs; the wall time shows what a loaded machine makes of it.
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / rounds;
-    std::printf("chart: %7ld samples -> %4zu buckets, repaint %.2f ms\n", samples, big.Buckets().size(), ms);
+    const double cpuMs = (CpuSeconds() - paintCpuStart) * 1000 / rounds;
+    std::printf("chart: %7ld samples -> %4zu buckets, repaint %.2f ms CPU (%.2f ms wall)\n", samples,
+                big.Buckets().size(), cpuMs, ms);
   }
   chart.SetSeries(nullptr);
 

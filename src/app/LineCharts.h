@@ -1,55 +1,29 @@
-// The line charts, drawn by the program with QPainter: the survey's SNR bar per station
-// (PER marked on each bar) and the monitor's SNR and PER over time. Each chart is a small
-// widget over data kept below the window; Paint draws it into any rectangle, so the same
-// drawing goes on screen, into an image for the tests and into the PDF report.
-//
-// Both carry axes with units, the quality thresholds as dashed lines, a legend, and a
-// text alternative (accessible description) that a screen reader reads instead.
+// The line charts on screen: small widgets over the painters of linereport/LinePainters
+// (the survey's SNR bar per station, the monitor's SNR and PER over time). The drawing
+// itself lives there, so the PDF report, the command line's included, draws the same.
+// Each widget keeps its accessible description in step with its data.
 #pragma once
 
-#include <QColor>
-#include <QRectF>
-#include <QString>
 #include <QWidget>
 #include <vector>
 
-#include "diag/LineQuality.h"
-#include "diag/LineSeries.h"
-#include "diag/LineTest.h"
-
-class QPainter;
+#include "linereport/LinePainters.h"
 
 namespace quillex {
-
-// The colours the charts and the tables share.
-QColor QualityColour(LineQuality quality);
-inline const QColor ThresholdGoodColour{0, 110, 40};
-inline const QColor ThresholdPoorColour{190, 30, 30};
-inline const QColor FailedColour{200, 0, 0};
-inline const QColor PerColour{30, 80, 200};
-
-// The SNR axis both charts use: 0 to 40 dB, stretched when a value goes beyond it.
-struct SnrAxis {
-  double low = 0;
-  double high = 40;
-};
 
 class SnrBarChart : public QWidget {
   Q_OBJECT
  public:
   explicit SnrBarChart(QWidget* parent = nullptr);
   void SetSamples(std::vector<LineSample> samples);
-  const std::vector<LineSample>& Samples() const { return samples_; }
+  const std::vector<LineSample>& Samples() const { return painter_.Samples(); }
+  const SnrBarPainter& Painter() const { return painter_; }
 
-  // Draws the chart into `area` of `painter`.
-  void Paint(QPainter& painter, const QRectF& area) const;
-  // Where Paint puts things for an area: the plot rectangle, the y of an SNR value and
-  // the horizontal centre of bar `index`.
-  QRectF PlotRect(const QRectF& area) const;
-  double YForSnr(const QRectF& area, double snr) const;
-  double XForBar(const QRectF& area, std::size_t index) const;
-  // What a screen reader reads: one sentence per station.
-  QString TextAlternative() const;
+  void Paint(QPainter& painter, const QRectF& area) const { painter_.Paint(painter, area); }
+  QRectF PlotRect(const QRectF& area) const { return painter_.PlotRect(area); }
+  double YForSnr(const QRectF& area, double snr) const { return painter_.YForSnr(area, snr); }
+  double XForBar(const QRectF& area, std::size_t index) const { return painter_.XForBar(area, index); }
+  QString TextAlternative() const { return painter_.TextAlternative(); }
 
   QSize sizeHint() const override { return {560, 260}; }
   QSize minimumSizeHint() const override { return {320, 180}; }
@@ -58,8 +32,7 @@ class SnrBarChart : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  SnrAxis Axis() const;
-  std::vector<LineSample> samples_;
+  SnrBarPainter painter_;
 };
 
 class TimeChart : public QWidget {
@@ -69,17 +42,16 @@ class TimeChart : public QWidget {
   // The series is owned by the caller and read on every paint; call Changed after adding.
   void SetSeries(const LineSeries* series);
   void Changed();
+  const TimePainter& Painter() const { return painter_; }
 
-  void Paint(QPainter& painter, const QRectF& area) const;
-  // The SNR plot (upper) and the PER plot (lower) within an area, and the mappings.
-  QRectF SnrRect(const QRectF& area) const;
-  QRectF PerRect(const QRectF& area) const;
-  double XForSeconds(const QRectF& area, double seconds) const;
-  double YForSnr(const QRectF& area, double snr) const;
-  double YForPer(const QRectF& area, double per) const;
-  // The time span shown: from 0 to the last bucket's end (at least a minute).
-  double SpanSeconds() const;
-  QString TextAlternative() const;
+  void Paint(QPainter& painter, const QRectF& area) const { painter_.Paint(painter, area); }
+  QRectF SnrRect(const QRectF& area) const { return painter_.SnrRect(area); }
+  QRectF PerRect(const QRectF& area) const { return painter_.PerRect(area); }
+  double XForSeconds(const QRectF& area, double seconds) const { return painter_.XForSeconds(area, seconds); }
+  double YForSnr(const QRectF& area, double snr) const { return painter_.YForSnr(area, snr); }
+  double YForPer(const QRectF& area, double per) const { return painter_.YForPer(area, per); }
+  double SpanSeconds() const { return painter_.SpanSeconds(); }
+  QString TextAlternative() const { return painter_.TextAlternative(); }
 
   QSize sizeHint() const override { return {640, 320}; }
   QSize minimumSizeHint() const override { return {360, 220}; }
@@ -88,9 +60,7 @@ class TimeChart : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  SnrAxis Axis() const;
-  double PerHigh() const;
-  const LineSeries* series_ = nullptr;
+  TimePainter painter_;
 };
 
 }  // namespace quillex

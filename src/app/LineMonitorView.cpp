@@ -14,27 +14,15 @@
 #include <QVBoxLayout>
 
 #include "app/LineCharts.h"
-#include "app/LineReport.h"
+#include "linereport/LineReport.h"
 #include "app/LineViewSupport.h"
 #include "app/MainForm.h"
-#include "core/DemoMark.h"
 #include "core/PathText.h"
 #include "diag/SamplesFile.h"
 
 namespace quillex {
 
 namespace {
-
-QString Value(const std::optional<double>& v, int precision = 4) {
-  return v ? QString::number(*v, 'g', precision) : QStringLiteral("-");
-}
-
-QString Duration(double seconds) {
-  const long s = static_cast<long>(seconds + 0.5);
-  if (s < 120) return QObject::tr("%1 s").arg(s);
-  if (s < 7200) return QObject::tr("%1 min %2 s").arg(s / 60).arg(s % 60);
-  return QObject::tr("%1 h %2 min").arg(s / 3600).arg((s % 3600) / 60);
-}
 
 void ErrorBox(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Critical, QObject::tr("Error"), text, QMessageBox::Ok, parent);
@@ -171,7 +159,7 @@ void LineMonitorView::ShowStats() {
   const LineStats& s = stats_;
   QString text = tr("<table cellspacing=4><tr><th></th><th>SNR (dB)</th><th>PER (0-1)</th></tr>");
   const auto row = [&](const QString& name, const std::optional<double>& snr, const std::optional<double>& per) {
-    text += QStringLiteral("<tr><td>%1</td><td align=right>%2</td><td align=right>%3</td></tr>").arg(name, Value(snr), Value(per));
+    text += QStringLiteral("<tr><td>%1</td><td align=right>%2</td><td align=right>%3</td></tr>").arg(name, ValueText(snr), ValueText(per));
   };
   row(tr("Latest"), s.snr.latest, s.per.latest);
   row(tr("Minimum"), s.snr.min, s.per.min);
@@ -179,8 +167,8 @@ void LineMonitorView::ShowStats() {
   row(tr("Maximum"), s.snr.max, s.per.max);
   text += QStringLiteral("</table><p>");
   text += tr("Tests: %1, failed: %2<br>").arg(s.tests).arg(s.failures);
-  text += tr("Below good: %1 of %2<br>").arg(Duration(s.SecondsBelowGood()), Duration(s.totalSeconds));
-  text += tr("Poor or failed: %1").arg(Duration(s.SecondsPoorOrWorse()));
+  text += tr("Below good: %1 of %2<br>").arg(DurationText(s.SecondsBelowGood()), DurationText(s.totalSeconds));
+  text += tr("Poor or failed: %1").arg(DurationText(s.SecondsPoorOrWorse()));
   if (latest_ && !latest_->ok) text += tr("<br><font color=#c00000>Last test failed: %1</font>").arg(QString::fromStdString(latest_->decidedBy).toHtmlEscaped());
   if (!samplesFile_.isEmpty()) text += tr("<br>Samples: %1").arg(QDir::toNativeSeparators(samplesFile_).toHtmlEscaped());
   text += QStringLiteral("</p>");
@@ -278,21 +266,8 @@ std::optional<QString> LineMonitorView::OpenSamples(const QString& path) {
 }
 
 std::optional<QString> LineMonitorView::WriteReport(const QString& path) const {
-  LineReportContent c;
-  c.title = tr("Line Monitor");
-  c.interfaceText = interfaceText_;
-  c.localTarget = QString::fromStdString(MacHyphenText(local_)) + tr(" \u2192 B target %1").arg(QString::fromStdString(MacHyphenText(remote_)));
-  c.folder = QString::fromStdString(PathText(main_.Context().AppDir));
-  c.demo = HoldsSimulatedKernel(main_.Context().AppDir);
-  c.summary << tr("%1 test(s), %2 failed, over %3.").arg(stats_.tests).arg(stats_.failures).arg(Duration(stats_.totalSeconds))
-            << tr("Time below good: %1; poor or failed: %2.").arg(Duration(stats_.SecondsBelowGood()), Duration(stats_.SecondsPoorOrWorse()))
-            << tr("Samples file: %1").arg(QDir::toNativeSeparators(samplesFile_));
-  c.columns = {QString(), tr("Latest"), tr("Minimum"), tr("Average"), tr("Maximum")};
-  c.rows.push_back({tr("SNR (dB)"), Value(stats_.snr.latest), Value(stats_.snr.min), Value(stats_.snr.Average()), Value(stats_.snr.max)});
-  c.rows.push_back({tr("PER (0-1)"), Value(stats_.per.latest), Value(stats_.per.min), Value(stats_.per.Average()), Value(stats_.per.max)});
-  c.chart = [this](QPainter& p, const QRectF& area) { chart_->Paint(p, area); };
-  c.thresholds = QString::fromStdString(ThresholdsText());
-  return WriteLineReport(path, c);
+  return WriteLineReport(path, MonitorReportContent({interfaceText_, local_, main_.Context().AppDir}, remote_, stats_,
+                                                    samplesFile_, chart_->Painter()));
 }
 
 }  // namespace quillex

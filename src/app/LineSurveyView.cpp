@@ -16,10 +16,9 @@
 #include <algorithm>
 
 #include "app/LineCharts.h"
-#include "app/LineReport.h"
+#include "linereport/LineReport.h"
 #include "app/LineViewSupport.h"
 #include "app/MainForm.h"
-#include "core/DemoMark.h"
 #include "core/PathText.h"
 
 namespace quillex {
@@ -191,27 +190,7 @@ void LineSurveyView::Start() {
 }
 
 std::optional<QString> LineSurveyView::WriteReport(const QString& path) const {
-  LineReportContent c;
-  c.title = tr("Line Survey");
-  c.interfaceText = interfaceText_;
-  c.localTarget = QString::fromStdString(MacHyphenText(local_));
-  c.folder = QString::fromStdString(PathText(main_.Context().AppDir));
-  c.demo = HoldsSimulatedKernel(main_.Context().AppDir);
-  int counts[4] = {0, 0, 0, 0};
-  for (const LineSample& s : samples_) ++counts[static_cast<int>(s.quality)];
-  c.summary << tr("%1 station(s): %2 good, %3 marginal, %4 poor, %5 failed.")
-                   .arg(samples_.size())
-                   .arg(counts[0])
-                   .arg(counts[1])
-                   .arg(counts[2])
-                   .arg(counts[3]);
-  c.columns = {tr("B target"), tr("SNR (dB)"), tr("PER (0-1)"), tr("PE"), tr("Quality"), tr("Seconds")};
-  for (const LineSample& s : samples_)
-    c.rows.push_back({QString::fromStdString(MacHyphenText(s.remote)), SnrText(s), PerText(s),
-                      QString::fromStdString(s.pe), QualityText(s), QString::number(s.seconds, 'f', 1)});
-  c.chart = [this](QPainter& p, const QRectF& area) { chart_->Paint(p, area); };
-  c.thresholds = QString::fromStdString(ThresholdsText());
-  return WriteLineReport(path, c);
+  return WriteLineReport(path, SurveyReportContent({interfaceText_, local_, main_.Context().AppDir}, samples_, chart_->Painter()));
 }
 
 void LineSurveyView::SaveReport() {

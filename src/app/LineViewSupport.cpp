@@ -26,15 +26,6 @@ std::string DiagnosticPeSetting(TMainForm& main) { return main.Form().DiagPEEdit
 
 std::string DecimalSeparator() { return QLocale().decimalPoint().toStdString(); }
 
-QString SnrText(const LineSample& s) { return s.ok ? QString::number(s.snr, 'g', 4) : QObject::tr("failed"); }
-
-QString PerText(const LineSample& s) { return s.ok ? QString::number(s.per, 'g', 4) : QStringLiteral("-"); }
-
-QString QualityText(const LineSample& s) {
-  const QString word = QString::fromUtf8(QualityWord(s.quality).data());
-  return s.ok ? word : word + QStringLiteral(": ") + QString::fromStdString(s.decidedBy);
-}
-
 QString SampleDetails(const LineSample& s) {
   QString text = QObject::tr("B target %1: %2, %3 s\n")
                      .arg(QString::fromStdString(MacHyphenText(s.remote)), QualityText(s), QString::number(s.seconds, 'f', 1));

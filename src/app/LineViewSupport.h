@@ -1,5 +1,5 @@
 // What the line survey and monitor views share: reading the Diagnostic tab as its own
-// commands do, the texts of a sample, and a table cell that sorts by number.
+// commands do, the details of a sample, and a table cell that sorts by number.
 #pragma once
 
 #include <QString>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "diag/LineTest.h"
+#include "linereport/LineReport.h"  // the texts of a sample
 
 namespace quillex {
 
@@ -22,9 +23,6 @@ std::string DiagnosticPeSetting(TMainForm& main);
 // The decimal separator the tab's fields use.
 std::string DecimalSeparator();
 
-QString SnrText(const LineSample& s);  // "35.2" or "failed"
-QString PerText(const LineSample& s);  // "0.0123" or "-"
-QString QualityText(const LineSample& s);  // "good", ... or "failed: why"
 // The details of one test: its failure, its log lines and its tool runs.
 QString SampleDetails(const LineSample& s);
 

@@ -4,10 +4,13 @@
 #include <atomic>
 #include <cctype>
 #include <csignal>
+#include <filesystem>
+#include <memory>
 #include <cstdio>
 
 #include "cli/MacList.h"
 #include "core/MacFields.h"
+#include "core/PathText.h"
 
 namespace quillex::cli {
 
@@ -102,6 +105,9 @@ void AddLineCommands(CLI::App& app, LineOptions& options, std::string& interface
   CLI::Option* duration =
       options.monitor->add_option("--for", options.forText, "Run for DURATION (90s, 10m, 2h, 1h30m), then stop");
   count->excludes(duration);
+  for (CLI::App* command : {options.survey, options.monitor})
+    command->add_option("--report", options.report,
+                        "Write a PDF report to FILE at the end (the window's Save Report\u2026)");
 }
 
 bool LineCommandParsed(const LineOptions& options) {
@@ -136,6 +142,20 @@ int RunLineCommand(const LineOptions& options, ConsoleUi& console, AppContext& c
       if (!duration) return UsageError(console, err, "--for: '" + options.forText + "' is not a duration such as 90s, 10m, 2h or 1h30m (at most a week)");
     }
   }
+  std::unique_ptr<LineReportFile> report;
+  if (!options.report.empty()) {
+    // A report that could never be written is refused before the first test, not after an
+    // hour of them.
+    const std::filesystem::path path = PathFromText(options.report);
+    std::error_code ec;
+    const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    if (!std::filesystem::is_directory(folder, ec))
+      return UsageError(console, err, "--report: the folder " + PathText(folder) + " does not exist");
+    if (std::filesystem::is_directory(path, ec))
+      return UsageError(console, err, "--report: " + PathText(path) + " is a folder; name the PDF file to write");
+    report = std::make_unique<LineReportFile>(path);
+    if (const auto why = report->Unavailable()) return UsageError(console, err, "--report: " + *why);
+  }
   const auto row = ready();
   if (const auto* status = std::get_if<ExitStatus>(&row)) return *status;
   const int r = std::get<int>(row);
@@ -146,8 +166,19 @@ int RunLineCommand(const LineOptions& options, ConsoleUi& console, AppContext& c
     fields[i + 6] = HexByteText(ctx.RemoteMac.bytes[i]);
   }
   if (!ReadDiagTargets(ctx, r, fields)) return ExitNotReady;
-  return survey ? RunSurveyCommand(options, console, ctx, r, interfaceText(r))
-                : RunMonitorCommand(options, console, ctx, r, interfaceText(r), every, duration);
+  return survey ? RunSurveyCommand(options, console, ctx, interfaceText(r), report.get())
+                : RunMonitorCommand(options, console, ctx, interfaceText(r), every, duration, report.get());
+}
+
+bool ReportWritten(ConsoleUi& console, const LineReportFile& report, const std::optional<std::string>& problem) {
+  if (problem) {
+    console.ReportError("Error", "Can't save the report to " + PathText(report.Path()) + ": " + *problem);
+    console.Record({{"type", "report"}, {"verdict", "failed"}, {"file", PathText(report.Path())}, {"decided_by", *problem}});
+    return false;
+  }
+  console.Line("Report: " + PathText(report.Path()));
+  console.Record({{"type", "report"}, {"verdict", "ok"}, {"file", PathText(report.Path())}});
+  return true;
 }
 
 }  // namespace quillex::cli

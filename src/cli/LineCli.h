@@ -15,6 +15,7 @@
 #include "cli/Cli.h"
 #include "cli/ConsoleUi.h"
 #include "core/AppContext.h"
+#include "cli/LineReportFile.h"
 
 namespace quillex::cli {
 
@@ -27,6 +28,7 @@ struct LineOptions {
   double every = 0;          // seconds
   long count = 0;            // 0: not given
   std::string forText;       // --for
+  std::string report;        // --report: the PDF to write at the end
 };
 
 // Adds the two commands to `app`; --interface goes to `interfaceText`, where the other
@@ -62,10 +64,16 @@ std::string OneDecimal(double value);
 // "35.2": a measured value with the precision the line test gives (the tools write %g).
 std::string Number(double value);
 
-int RunSurveyCommand(const LineOptions& options, ConsoleUi& console, AppContext& ctx, int row,
-                     const std::string& interfaceText);
-int RunMonitorCommand(const LineOptions& options, ConsoleUi& console, AppContext& ctx, int row,
+// `report`, when given, is written after the last test; one that cannot be written is
+// said and ends the command with ExitFailed, every result already kept.
+int RunSurveyCommand(const LineOptions& options, ConsoleUi& console, AppContext& ctx,
+                     const std::string& interfaceText, const LineReportFile* report);
+int RunMonitorCommand(const LineOptions& options, ConsoleUi& console, AppContext& ctx,
                       const std::string& interfaceText, std::chrono::milliseconds every,
-                      std::optional<std::chrono::seconds> duration);
+                      std::optional<std::chrono::seconds> duration, const LineReportFile* report);
+
+// After the summary: "Report: FILE" and {"type":"report"}, or the reason it could not be
+// written. False when it could not.
+bool ReportWritten(ConsoleUi& console, const LineReportFile& report, const std::optional<std::string>& problem);
 
 }  // namespace quillex::cli

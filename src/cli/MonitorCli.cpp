@@ -17,10 +17,9 @@ nlohmann::json StatsRecord(const ValueStats& v) {
 
 }  // namespace
 
-int RunMonitorCommand(const LineOptions& options, ConsoleUi& console, AppContext& ctx, int row,
+int RunMonitorCommand(const LineOptions& options, ConsoleUi& console, AppContext& ctx,
                       const std::string& interfaceText, std::chrono::milliseconds every,
-                      std::optional<std::chrono::seconds> duration) {
-  (void)row;
+                      std::optional<std::chrono::seconds> duration, const LineReportFile* report) {
   StopOnInterrupt interrupt;
   JobLog jobs(FrontEnd::CommandLine);
   MonitorSettings settings;
@@ -57,7 +56,8 @@ int RunMonitorCommand(const LineOptions& options, ConsoleUi& console, AppContext
   };
   events.fileProblem = [&](const std::string& problem) { console.ReportError("Warning", problem); };
   events.stopRequested = [&] { return interrupt.Requested(); };
-  const MonitorResult result = RunMonitor(ctx, settings, events);
+  LineSeries series;  // the report's chart; bounded however long the monitor runs
+  const MonitorResult result = RunMonitor(ctx, settings, events, report != nullptr ? &series : nullptr);
 
   const LineStats& st = result.stats;
   const bool ok = st.tests > 0 && st.failures == 0 && result.unwritten == 0;
@@ -88,7 +88,11 @@ int RunMonitorCommand(const LineOptions& options, ConsoleUi& console, AppContext
                   {"samples_file", PathText(result.samplesFile)},
                   {"unwritten", result.unwritten},
                   {"thresholds", ThresholdsText()}});
-  return ok ? ExitOk : ExitFailed;
+  const bool reported =
+      report == nullptr ||
+      ReportWritten(console, *report,
+                    report->WriteMonitor({interfaceText, ctx.LocalMac, ctx.AppDir}, settings.remote, st, series, result.samplesFile));
+  return ok && reported ? ExitOk : ExitFailed;
 }
 
 }  // namespace quillex::cli

@@ -30,9 +30,8 @@ nlohmann::json TestRecord(const LineSample& s) {
 
 }  // namespace
 
-int RunSurveyCommand(const LineOptions& options, ConsoleUi& console, AppContext& ctx, int row,
-                     const std::string& interfaceText) {
-  (void)row;
+int RunSurveyCommand(const LineOptions& options, ConsoleUi& console, AppContext& ctx,
+                     const std::string& interfaceText, const LineReportFile* report) {
   StopOnInterrupt interrupt;
   JobLog jobs(FrontEnd::CommandLine);
   SurveyEvents events;
@@ -80,7 +79,10 @@ int RunSurveyCommand(const LineOptions& options, ConsoleUi& console, AppContext&
                   {"not_tested", untested},
                   {"stopped", result.stopped},
                   {"thresholds", ThresholdsText()}});
-  return allOk ? ExitOk : ExitFailed;
+  // The report as the window's view saves it: the stations in the order they were tested.
+  const bool reported =
+      report == nullptr || ReportWritten(console, *report, report->WriteSurvey({interfaceText, result.local, ctx.AppDir}, result.samples));
+  return allOk && reported ? ExitOk : ExitFailed;
 }
 
 }  // namespace quillex::cli

@@ -1,6 +1,6 @@
 // quillex-cli survey and monitor on the simulated network: a JSON line per test with its
 // numbers as numbers, the summary, the exit status, the samples kept when Ctrl+C stops a
-// monitor, and the usage errors.
+// monitor, the PDF report, and the usage errors.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -130,6 +130,85 @@ TEST_F(CliLineTest, InterruptStopsAfterTheRunningTestAndKeepsTheSamples) {
   EXPECT_EQ(read->samples.size(), records.size() - 1);
 }
 
+// What a PDF viewer needs to open the file: the header, a page, the end; its title names
+// the A target (the page's text is compressed, so the title is what can be read here).
+void ExpectPdfReport(const fs::path& file, const std::string& title) {
+  const std::string pdf = test::ReadFile(file);
+  ASSERT_TRUE(pdf.starts_with("%PDF-1.")) << pdf.substr(0, 16);
+  EXPECT_NE(pdf.find("/Type /Page\n"), std::string::npos);
+  EXPECT_NE(pdf.find("startxref"), std::string::npos);
+  EXPECT_NE(pdf.rfind("%%EOF"), std::string::npos);
+  EXPECT_GT(pdf.size() - pdf.rfind("%%EOF"), 4u);
+  std::string utf16 = "\xFE\xFF";  // the title as the writer keeps it
+  for (const char c : title) utf16 += std::string{'\0', c};
+  EXPECT_NE(pdf.find(utf16), std::string::npos) << "no title " << title;
+}
+
+TEST_F(CliLineTest, SurveyAndMonitorWriteTheReport) {
+  test::TempDir reports;
+  const fs::path survey = reports.path() / "survey.pdf";
+  ASSERT_EQ(Run({"survey", "--interface", "eth0", "--report", PathText(survey)}), ExitOk) << err;
+  ExpectPdfReport(survey, "Line Survey, A target 02-A7-3C-00-00-00");
+  EXPECT_NE(out.find("Report: " + PathText(survey) + "\n"), std::string::npos) << out;
+
+  const fs::path monitor = reports.path() / "monitor.pdf";
+  ASSERT_EQ(Run({"--json", "monitor", "--interface", "eth0", "--mac", "02-A7-3C-00-00-00", "--remote",
+                 "02-A7-3C-00-00-01", "--count", "2", "--report", PathText(monitor)}),
+            ExitOk)
+      << err;
+  ExpectPdfReport(monitor, "Line Monitor, A target 02-A7-3C-00-00-00");
+  const auto records = test::JsonLines(out);
+  ASSERT_EQ(records.size(), 4u) << out;
+  EXPECT_EQ(records[2]["type"], "summary");
+  EXPECT_EQ(records[3]["type"], "report");
+  EXPECT_EQ(records[3]["verdict"], "ok");
+  EXPECT_EQ(records[3]["file"], PathText(monitor));
+}
+
+// The report's place is taken by a folder while the monitor runs: the monitor ends with 1
+// and says why, and the samples file keeps every test.
+TEST_F(CliLineTest, AReportThatCannotBeWrittenFailsAndKeepsTheSamples) {
+  test::TempDir reports;
+  const fs::path report = reports.path() / "monitor.pdf";
+  std::atomic<bool> done{false};
+  std::thread blocker([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto hasRow = [&] {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(demo.path() / "Reports", ec)) {
+        const std::string text = test::ReadFile(entry.path());
+        if (text.find("\r\n", text.find("\r\n") + 2) != std::string::npos) return true;
+      }
+      return false;
+    };
+    while (!done && std::chrono::steady_clock::now() < deadline && !hasRow())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fs::create_directory(report);
+    std::raise(SIGINT);
+  });
+  const int status = Run({"--json", "monitor", "--interface", "eth0", "--mac", "02-A7-3C-00-00-00", "--remote",
+                          "02-A7-3C-00-00-01", "--report", PathText(report)});
+  done = true;
+  blocker.join();
+  EXPECT_EQ(status, ExitFailed) << err;
+  // The summary, the box that says why, the report's record.
+  const auto records = test::JsonLines(out);
+  ASSERT_GE(records.size(), 4u) << out;
+  const json& summary = records[records.size() - 3];
+  ASSERT_EQ(summary["type"], "summary") << out;
+  const json& box = records[records.size() - 2];
+  EXPECT_EQ(box["type"], "box");
+  EXPECT_TRUE(box["text"].get<std::string>().starts_with("Can't save the report to " + PathText(report) + ": "))
+      << box.dump();
+  EXPECT_EQ(records.back()["type"], "report");
+  EXPECT_EQ(records.back()["verdict"], "failed");
+  std::string error;
+  const auto read = ReadSamplesFile(fs::path(summary["samples_file"].get<std::string>()), error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(read->samples.size(), summary["tests"].get<std::size_t>());
+  EXPECT_GE(read->samples.size(), 1u);
+}
+
 TEST_F(CliLineTest, BadOptionsAreUsageErrors) {
   const std::vector<std::string> monitor{"monitor", "--interface", "eth0", "--mac", "02-A7-3C-00-00-00"};
   struct Case {
@@ -142,6 +221,8 @@ TEST_F(CliLineTest, BadOptionsAreUsageErrors) {
       {{"--remote", "02-A7-3C-00-00-01", "--count", "0"}, "--count"},
       {{"--remote", "02-A7-3C-00-00-00"}, "not the A target"},
       {{"--remote", "02-A7-3C"}, "--remote"},
+      {{"--remote", "02-A7-3C-00-00-01", "--report", "no-such-folder/line.pdf"}, "--report: the folder"},
+      {{"--remote", "02-A7-3C-00-00-01", "--report", "."}, "is a folder"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = monitor;

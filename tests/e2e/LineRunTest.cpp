@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DemoFolder.h"
+#include "core/PathText.h"
 #include "diag/Diagnose.h"
 #include "diag/LineMonitor.h"
 #include "diag/LineSurvey.h"
@@ -27,7 +28,24 @@ const Mac A{{0x02, 0xA7, 0x3C, 0, 0, 0}};
 
 Mac Station(std::uint8_t last) { return Mac{{0x02, 0xA7, 0x3C, 0, 0, last}}; }
 
-// Every Kernel tool becomes a wrapper that notes its name, folder and words in calls.txt.
+// Every Kernel tool becomes a wrapper that notes its name, folder and words in calls.txt,
+// as "per_test.bat in /Kernel [words]". On Windows the batch tools do (a line before they
+// run the simulator); read.exe is the simulator itself and cannot be wrapped, so its
+// calls are not noted there.
+#ifdef _WIN32
+constexpr std::size_t NotedPerDiagnose = 1;  // per_test.bat
+
+void NoteToolCalls(const test::DemoFolder& demo) {
+  for (const auto& entry : fs::directory_iterator(demo.path() / "Kernel")) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".bat")) continue;
+    test::WriteFile(entry.path(), "@echo off\r\necho %~nx0 in %CD% [%*]>>\"" + PathText(demo.path() / "calls.txt") +
+                                      "\"\r\n\"%~dp0quillex-sim.exe\" --as \"%~f0\" %*\r\nexit /b %ERRORLEVEL%\r\n");
+  }
+}
+#else
+constexpr std::size_t NotedPerDiagnose = 2;  // read.exe, per_test.bat
+
 void NoteToolCalls(const test::DemoFolder& demo) {
   for (const auto& entry : fs::directory_iterator(demo.path() / "Kernel")) {
     const std::string name = entry.path().filename().string();
@@ -38,11 +56,22 @@ void NoteToolCalls(const test::DemoFolder& demo) {
                                         "\"\nexec -a \"$0\" \"" QUILLEX_SIM "\" \"$@\"\n");
   }
 }
+#endif
 
 Lines TakeCalls(const test::DemoFolder& demo) {
   Lines lines;
   std::istringstream text(test::ReadFile(demo.path() / "calls.txt"));
-  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  const std::string root = PathText(demo.path());
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // The folder as the demo's own: "in C:\\...\\Kernel" becomes "in /Kernel".
+    if (const auto at = line.find(" in " + root); at != std::string::npos) {
+      line.erase(at + 4, root.size());
+      for (std::size_t i = at + 4; i < line.size() && line[i] != ' '; ++i)
+        if (line[i] == '\\') line[i] = '/';
+    }
+    lines.push_back(line);
+  }
   fs::remove(demo.path() / "calls.txt");
   return lines;
 }
@@ -71,7 +100,7 @@ TEST_F(LineRunTest, SurveyRunsTheTabsDiagnoseForEveryStation) {
   }
   expected = TakeCalls(demo);
   ui.messages.clear();
-  ASSERT_EQ(expected.size(), 12u);
+  ASSERT_EQ(expected.size(), 6 * NotedPerDiagnose);
   // A fresh demo, so the varying stations measure from their first test again.
   fs::remove(demo.path() / "Kernel" / "line-tests.txt");
 
@@ -81,7 +110,7 @@ TEST_F(LineRunTest, SurveyRunsTheTabsDiagnoseForEveryStation) {
 
   ASSERT_TRUE(survey.listed) << survey.listFailure;
   EXPECT_EQ(survey.local, A);
-  ASSERT_EQ(calls.size(), 14u);
+  ASSERT_EQ(calls.size(), 2 + 6 * NotedPerDiagnose);
   EXPECT_TRUE(calls[0].starts_with("query_address.bat in /Kernel [192.0.2.2]")) << calls[0];
   EXPECT_TRUE(calls[1].starts_with("get_stations.bat in /Kernel [192.0.2.2 02-A7-3C-00-00-00]")) << calls[1];
   EXPECT_EQ(Lines(calls.begin() + 2, calls.end()), expected);

@@ -106,6 +106,10 @@ class LineViewsWindowTest : public QObject {
     const QString samples = view->SamplesFile();
     QVERIFY(std::filesystem::exists(samples.toStdString()));
 
+    // QUILLEX_GRAB_MONITOR_PNG=path saves the view after the run.
+    if (const QString grab = QString::fromLocal8Bit(qgetenv("QUILLEX_GRAB_MONITOR_PNG")); !grab.isEmpty())
+      view->grab().save(grab);
+
     const auto report = demo.path() / "monitor.pdf";
     QVERIFY(!view->WriteReport(QString::fromStdString(report.string())));
     QVERIFY(IsPdf(report));

@@ -76,6 +76,38 @@ class LineChartsTest : public QObject {
     QCOMPARE(chart.SpanSeconds(), 3600.0);
   }
 
+  // The time axis fits the run: a short one fills the chart, a long one ends on a tick.
+  void timeAxisFitsTheRun_data() {
+    QTest::addColumn<double>("lastEnd");
+    QTest::addColumn<double>("span");
+    QTest::newRow("sped-up run") << 1.3 << 10.0;
+    QTest::newRow("20 s") << 20.0 << 20.0;
+    QTest::newRow("23.4 s") << 23.4 << 25.0;
+    QTest::newRow("3 min 20 s") << 200.0 << 240.0;
+    QTest::newRow("an hour") << 3600.0 << 3600.0;
+    QTest::newRow("4.2 h") << 4.2 * 3600 << 5.0 * 3600;
+  }
+  void timeAxisFitsTheRun() {
+    QFETCH(double, lastEnd);
+    QFETCH(double, span);
+    LineSeries series;
+    series.Add(lastEnd / 2, Sample(25, 0.001));
+    series.Add(lastEnd, Sample(25, 0.001));
+    TimeChart chart;
+    chart.SetSeries(&series);
+    QCOMPARE(chart.SpanSeconds(), span);
+    // The last test is drawn where the axis puts it: for a 20-s run, at the right edge.
+    const QSize size(800, 360);
+    const QImage image = Render([&](QPainter& p, const QRectF& r) { chart.Paint(p, r); }, size);
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    const double x = chart.XForSeconds(area, lastEnd);
+    if (lastEnd == span) QVERIFY(x >= chart.SnrRect(area).right() - 1);
+    bool dark = false;
+    for (int dx = -2; dx <= 1; ++dx)
+      for (int dy = -2; dy <= 2; ++dy) dark = dark || At(image, x + dx, chart.YForSnr(area, 25) + dy).lightness() < 80;
+    QVERIFY(dark);
+  }
+
   void barChartColoursEachStationByItsQuality() {
     SnrBarChart chart;
     std::vector<LineSample> samples{Sample(35.2, 0), Sample(9.2, 0.18), FailedSample()};

@@ -1,44 +1,23 @@
 // The line monitor's data below the window: quality words, the bounded chart series,
-// and the samples file (written row by row, read back, a kill, a full disk, hand edits).
+// and the samples file (written row by row, read back, hand edits; a kill and a full
+// disk in LineSamplesPosixTest.cpp).
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "diag/LineMonitor.h"
 #include "diag/LineQuality.h"
 #include "diag/LineSeries.h"
 #include "diag/SamplesFile.h"
+#include "LineSampleMakers.h"
 #include "support/TestSupport.h"
 
 namespace quillex {
 namespace {
 
-LineSample Measured(double snr, double per, std::string pe = "16MBd/8bpb/Mask2") {
-  LineSample s;
-  s.time = std::chrono::system_clock::time_point(std::chrono::seconds(1'797'000'000));
-  s.seconds = 3.1;
-  s.ok = true;
-  s.snr = snr;
-  s.per = per;
-  s.pe = std::move(pe);
-  s.quality = RateLine(snr, per);
-  return s;
-}
-
-LineSample Failed(std::string why) {
-  LineSample s = Measured(0, 0);
-  s.ok = false;
-  s.quality = LineQuality::Failed;
-  s.pe.clear();
-  s.decidedBy = std::move(why);
-  return s;
-}
+using test::Failed;
+using test::Measured;
 
 TEST(LineQualityTest, ThresholdsDecideTheWord) {
   struct Case {
@@ -133,68 +112,6 @@ TEST(SamplesFileTest, HandEditedRowsAreNamedAndTheRestLoad) {
   EXPECT_FALSE(ReadSamplesFile(path, error));
   EXPECT_NE(error.find("not a line monitor's samples file"), std::string::npos) << error;
   EXPECT_FALSE(ReadSamplesFile(dir.path(), error));
-}
-
-// Every row is in the file the moment Append returns: a program killed right after loses
-// none of them.
-TEST(SamplesFileTest, AKilledWriterLosesNoRow) {
-  test::TempDir dir;
-  const auto path = dir.path() / "killed.csv";
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    SamplesFile file;
-    if (file.Open(path)) ::_exit(3);
-    for (int n = 0; n < 5; ++n) (void)file.Append(Measured(20.0 + n, 0));
-    ::kill(::getpid(), SIGKILL);
-    ::_exit(4);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  std::string error;
-  const auto read = ReadSamplesFile(path, error);
-  ASSERT_TRUE(read) << error;
-  ASSERT_EQ(read->samples.size(), 5u);
-  EXPECT_DOUBLE_EQ(read->samples[4].snr, 24);
-}
-
-// A full disk (the process's file size limit): the row is kept, the file holds only whole
-// rows, and once there is room again the kept rows go in first, in order.
-TEST(SamplesFileTest, AFullDiskKeepsTheRowsUntilThereIsRoom) {
-  test::TempDir dir;
-  const auto path = dir.path() / "full.csv";
-  SamplesFile file;
-  ASSERT_FALSE(file.Open(path));
-  ASSERT_FALSE(file.Append(Measured(30, 0)));
-  const auto before = std::filesystem::file_size(path);
-
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit lowered = saved;
-  lowered.rlim_cur = before + 20;  // part of a row only
-  setrlimit(RLIMIT_FSIZE, &lowered);
-  const auto problem = file.Append(Measured(21, 0));
-  const auto second = file.Append(Measured(22, 0));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
-
-  ASSERT_TRUE(problem);
-  EXPECT_NE(problem->find("full.csv"), std::string::npos) << *problem;
-  EXPECT_NE(problem->find("kept"), std::string::npos) << *problem;
-  EXPECT_TRUE(second);
-  EXPECT_EQ(file.Unwritten(), 2u);
-  EXPECT_EQ(std::filesystem::file_size(path), before);
-
-  EXPECT_FALSE(file.Append(Measured(23, 0)));
-  EXPECT_EQ(file.Unwritten(), 0u);
-  std::string error;
-  const auto read = ReadSamplesFile(path, error);
-  ASSERT_TRUE(read) << error;
-  std::vector<double> snrs;
-  for (const LineSample& s : read->samples) snrs.push_back(s.snr);
-  EXPECT_EQ(snrs, (std::vector<double>{30, 21, 22, 23}));
 }
 
 }  // namespace
