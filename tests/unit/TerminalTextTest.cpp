@@ -74,7 +74,8 @@ const std::string Hostile = "x\x1b[2K\x1b]0;owned\x07\xC2\x9B" "2J\xE2\x80\xAEy"
 TEST(TerminalTextTest, HintsReasonsAndUsageErrorsReachTheTerminalSafe) {
   std::ostringstream out, err;
   ConsoleUi console(out, err, false, false);
-  console.ReportError("Error", "Upgrade Fail", "Err: " + Hostile);
+  // A target that could not be read: its reason is quoted in the hint too.
+  console.ReportError("Error", "HW doesn't match, upgrade failed.", "Err: " + Hostile);
   console.Append("Err: Can't find " + Hostile);
   console.Note(Hostile);
   EXPECT_NE(err.str().find("hint: decided by"), std::string::npos) << err.str();
