@@ -23,29 +23,23 @@ namespace fs = std::filesystem;
 namespace {
 
 #ifdef _WIN32
-// Holds a lock on the Kernel folder's lock file for its lifetime: exclusive for a writer,
-// shared for a reader. With `optional`, a lock file that cannot be opened (a read-only
-// folder) means no lock instead of an error.
+// Holds an exclusive lock on the Kernel folder's lock file for its lifetime.
 class FileLock {
 public:
-    explicit FileLock(const fs::path& kernelDir, bool shared = false, bool optional = false) {
+    explicit FileLock(const fs::path& kernelDir) {
         const fs::path path = kernelDir / kLockFileName;
         handle_ = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle_ == INVALID_HANDLE_VALUE) {
-            if (optional) return;
+        if (handle_ == INVALID_HANDLE_VALUE)
             throw NetworkError("cannot open lock file " + PathText(path) + ": " + SystemMessage(::GetLastError()));
-        }
         OVERLAPPED whole{};
-        if (!::LockFileEx(handle_, shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+        if (!::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
             const std::string reason = SystemMessage(::GetLastError());
             ::CloseHandle(handle_);
             throw NetworkError("cannot lock " + PathText(path) + ": " + reason);
         }
     }
-    ~FileLock() {
-        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);  // closing releases the lock
-    }
+    ~FileLock() { ::CloseHandle(handle_); }  // closing releases the lock
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
@@ -56,28 +50,21 @@ private:
 
 unsigned long ProcessId() { return ::GetCurrentProcessId(); }
 #else
-// Holds a flock on the Kernel folder's lock file for its lifetime: exclusive for a writer,
-// shared for a reader. With `optional`, a lock file that cannot be opened (a read-only
-// folder) means no lock instead of an error.
+// Holds an exclusive flock on the Kernel folder's lock file for its lifetime.
 class FileLock {
 public:
-    explicit FileLock(const fs::path& kernelDir, bool shared = false, bool optional = false) {
+    explicit FileLock(const fs::path& kernelDir) {
         const fs::path path = kernelDir / kLockFileName;
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) {
-            if (optional) return;
-            throw NetworkError("cannot open lock file " + PathText(path) + ": " + std::strerror(errno));
-        }
-        while (::flock(fd_, shared ? LOCK_SH : LOCK_EX) != 0) {
+        if (fd_ < 0) throw NetworkError("cannot open lock file " + PathText(path) + ": " + std::strerror(errno));
+        while (::flock(fd_, LOCK_EX) != 0) {
             if (errno == EINTR) continue;
             const std::string reason = std::strerror(errno);
             ::close(fd_);
             throw NetworkError("cannot lock " + PathText(path) + ": " + reason);
         }
     }
-    ~FileLock() {
-        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-    }
+    ~FileLock() { ::close(fd_); }  // closing releases the lock
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
@@ -88,8 +75,11 @@ private:
 unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
 #endif
 
-// The network file as it is, without the lock.
-Network ReadNetworkFile(const fs::path& kernelDir) {
+}  // namespace
+
+fs::path NetworkPath(const fs::path& kernelDir) { return kernelDir / kNetworkFileName; }
+
+Network LoadNetwork(const fs::path& kernelDir) {
     const fs::path path = NetworkPath(kernelDir);
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -98,18 +88,6 @@ Network ReadNetworkFile(const fs::path& kernelDir) {
     std::ostringstream text;
     text << in.rdbuf();
     return NetworkFromText(text.str(), PathText(path));
-}
-
-}  // namespace
-
-fs::path NetworkPath(const fs::path& kernelDir) { return kernelDir / kNetworkFileName; }
-
-Network LoadNetwork(const fs::path& kernelDir) {
-    // Shared with other readers, never with a writer: on Windows a file that anyone holds
-    // open cannot be replaced, so a reader that opened the file just as a flash wrote its
-    // result made that write fail.
-    const FileLock lock(kernelDir, /*shared=*/true, /*optional=*/true);
-    return ReadNetworkFile(kernelDir);
 }
 
 Network NetworkFromText(std::string_view text, const std::string& source) {
@@ -151,7 +129,7 @@ void SaveNetwork(const fs::path& kernelDir, const Network& network) {
 
 void UpdateNetwork(const fs::path& kernelDir, const std::function<void(Network&)>& change) {
     const FileLock lock(kernelDir);
-    Network network = ReadNetworkFile(kernelDir);
+    Network network = LoadNetwork(kernelDir);
     change(network);
     SaveNetwork(kernelDir, network);
 }

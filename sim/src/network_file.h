@@ -1,9 +1,8 @@
 // The network file in a Kernel folder: where it is, reading it, and changing it safely.
-// Rename makes every write whole, so a reader sees the old file or the new one. Tools
-// that change it hold an advisory lock on a lock file beside it for the whole
-// read-modify-write, so two flashes that end at the same moment both land; tools that
-// only read hold the same lock shared while the file is open, since on Windows a file
-// that anyone holds open cannot be replaced.
+// Tools that only read take the file as it is; rename makes every write whole, so a
+// reader sees the old file or the new one. Tools that change it hold an advisory lock
+// on a lock file beside it for the whole read-modify-write, so two flashes that end at
+// the same moment both land.
 #pragma once
 
 #include "network.h"
@@ -20,8 +19,7 @@ inline constexpr const char* kLockFileName = ".network.lock";
 
 std::filesystem::path NetworkPath(const std::filesystem::path& kernelDir);
 
-// Reads under the shared lock (without it where the lock file cannot be opened). Throws
-// NetworkError naming the file and what is wrong with it.
+// Throws NetworkError naming the file and what is wrong with it.
 Network LoadNetwork(const std::filesystem::path& kernelDir);
 
 // The network a network file's text describes. Throws NetworkError naming `source` and
