@@ -27,11 +27,29 @@ if(QUILLEX_WINESERVER)
   set_tests_properties(emulator_cleanup PROPERTIES FIXTURES_CLEANUP emulator)
 endif()
 
+# A Windows program that crashes after its last test passed (a static destructor, a DLL
+# going away) can end with status 0 under Wine: a null pointer written in a destructor
+# after main returned 0 did, and ctest said "Passed". Wine says every unhandled exception
+# on standard error before it starts its debugger, and the C++ runtime says an uncaught
+# exception, so a test whose output holds either has failed, whatever its status. No
+# honest test prints them: no Windows test makes a program or a tool of its own crash.
+set(QUILLEX_EMULATOR_CRASH_TEXT
+    "wine: Unhandled |terminate called after throwing|terminate called without an active exception")
+
+# quillex_emulator_test(<test>): a test that runs a Windows program under the emulator:
+# after the prefix is made, with a time-out, and failed when the program crashed.
+function(quillex_emulator_test test)
+  # A whole program takes seconds, its end-to-end runs minutes on a loaded machine; a
+  # hang must not hold a CI run for long.
+  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED emulator TIMEOUT 600
+                       FAIL_REGULAR_EXPRESSION "${QUILLEX_EMULATOR_CRASH_TEXT}")
+endfunction()
+
 # quillex_emulated_test(<target> [LABELS <labels...>]): the whole test program as one test.
 function(quillex_emulated_test target)
   cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
   add_test(NAME ${target} COMMAND ${target})
-  # A whole program takes seconds, its end-to-end runs minutes on a loaded machine; a
-  # hang must not hold a CI run for long.
-  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED emulator LABELS "${ARG_LABELS}" TIMEOUT 600)
+  quillex_emulator_test(${target})
+  set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
+

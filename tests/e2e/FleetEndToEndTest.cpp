@@ -161,8 +161,9 @@ TEST_F(FleetEndToEndTest, APlainParameterFileThatCannotBeReadRefusesTheRunAndSta
   fs::create_directory(plain);
   FleetRun run(Settings(2), {Bench(0), Bench(1)}, events.Handler());
   EXPECT_EQ(run.Start(), "Can't open " + PathText(plain));
-  // Why, as a single Download's box gives it.
-  EXPECT_NE(run.StartReason().find("not a regular file"), std::string::npos) << run.StartReason();
+  // Why, as a single Download's box gives it ("not a regular file: a folder"; Windows
+  // says "Access denied").
+  EXPECT_TRUE(run.StartReason().starts_with(PathText(plain) + ": ")) << run.StartReason();
   EXPECT_TRUE(fs::is_directory(plain));
   EXPECT_FALSE(fs::exists(demo.path() / "Tool" / "prm_Quillex5.dat"));
   EXPECT_TRUE(NoCopiesLeft());
