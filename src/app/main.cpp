@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QStringList>
+#include <clocale>
 #include <exception>
 #include <iostream>
 
@@ -19,6 +20,10 @@ int main(int argc, char* argv[]) {
   // A check without a window must run where there is no display, too.
   if (quillex::SelfCheckWantsOffscreen(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Qt takes the user's locale for the C library too; then printf writes "26,4" where a
+  // German or French user's records and samples files need "26.4" (a comma there splits
+  // the CSV cell). What the user reads takes the separator from QLocale instead.
+  std::setlocale(LC_NUMERIC, "C");
   quillex::SetUpDesktopIdentity();
   quillex::PlainToolTips::Install();
 #ifdef Q_OS_WIN

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/MacList.h"
 #include "core/MacFields.h"
@@ -48,6 +49,8 @@ std::string Number(double value) {
   std::snprintf(text, sizeof text, "%g", value);
   return text;
 }
+
+double JsonNumber(double value) { return std::strtod(Number(value).c_str(), nullptr); }
 
 std::string OneDecimal(double value) {
   char text[32];

@@ -63,6 +63,9 @@ class StopOnInterrupt {
 std::string OneDecimal(double value);
 // "35.2": a measured value with the precision the line test gives (the tools write %g).
 std::string Number(double value);
+// The same number for JSON: the value the tool wrote (0.002), not the single-precision
+// value it was read into, widened (0.0020000000949949026).
+double JsonNumber(double value);
 
 // `report`, when given, is written after the last test; one that cannot be written is
 // said and ends the command with ExitFailed, every result already kept.

@@ -3,6 +3,7 @@
 // on the one QT_QPA_PLATFORM names.
 #include <QGuiApplication>
 #include <QString>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -55,6 +56,9 @@ struct LineReportFile::Toolkit {
     previousHandler = qInstallMessageHandler(ReportMessages);
     installed = true;
     app = std::make_unique<QGuiApplication>(argc, argv);
+    // Qt took the user's locale for the C library: numbers in the output, the samples
+    // file and the records must keep their "." whatever the user's decimal comma.
+    std::setlocale(LC_NUMERIC, "C");
   }
   ~Toolkit() {
     app.reset();

@@ -11,7 +11,7 @@ namespace quillex::cli {
 namespace {
 
 nlohmann::json StatsRecord(const ValueStats& v) {
-  const auto value = [](const std::optional<double>& x) { return x ? nlohmann::json(*x) : nlohmann::json(nullptr); };
+  const auto value = [](const std::optional<double>& x) { return x ? nlohmann::json(JsonNumber(*x)) : nlohmann::json(nullptr); };
   return {{"latest", value(v.latest)}, {"min", value(v.min)}, {"avg", value(v.Average())}, {"max", value(v.max)}};
 }
 
@@ -47,8 +47,8 @@ int RunMonitorCommand(const LineOptions& options, ConsoleUi& console, AppContext
                     {"time", IsoLocalTime(s.time)},
                     {"remote", MacHyphenText(s.remote)},
                     {"verdict", s.ok ? "ok" : "failed"},
-                    {"snr", s.ok ? nlohmann::json(s.snr) : nlohmann::json(nullptr)},
-                    {"per", s.ok ? nlohmann::json(s.per) : nlohmann::json(nullptr)},
+                    {"snr", s.ok ? nlohmann::json(JsonNumber(s.snr)) : nlohmann::json(nullptr)},
+                    {"per", s.ok ? nlohmann::json(JsonNumber(s.per)) : nlohmann::json(nullptr)},
                     {"pe", s.ok ? nlohmann::json(s.pe) : nlohmann::json(nullptr)},
                     {"quality", QualityWord(s.quality)},
                     {"decided_by", s.decidedBy},

@@ -52,6 +52,9 @@ TEST_F(CliLineTest, SurveyPrintsAJsonLinePerStationAndASummary) {
   ASSERT_TRUE(poor["snr"].is_number_float()) << poor.dump();
   EXPECT_NEAR(poor["snr"].get<double>(), 9.2, 1e-5);
   EXPECT_NEAR(poor["per"].get<double>(), 0.18, 1e-6);
+  // As the tool wrote them, not the single-precision values widened (9.19999980926514).
+  EXPECT_NE(poor.dump().find("\"snr\":9.2,"), std::string::npos) << poor.dump();
+  EXPECT_NE(poor.dump().find("\"per\":0.18,"), std::string::npos) << poor.dump();
   EXPECT_EQ(poor["quality"], "poor");
   EXPECT_TRUE(poor["seconds"].is_number());
   const json& summary = records.back();
