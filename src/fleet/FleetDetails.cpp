@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "core/FailureDetails.h"
 
 namespace quillex {
 
@@ -15,11 +14,6 @@ std::string Seconds(double seconds) {
 }
 
 }  // namespace
-
-std::string FleetBoxDetails(const std::string& text, const std::string& caption, const std::string& reason,
-                            const CommandTrail* trail) {
-  return DetailsWithReason(text, caption, reason, trail);
-}
 
 std::string FleetStateWord(const FleetTargetResult& row) {
   switch (row.state) {

@@ -10,13 +10,6 @@
 
 namespace quillex {
 
-// The text behind a box's Show Details for a target. With a `reason` (the command could
-// not read what it needed from the target: the box then speaks of no question, since
-// none was asked), the details lead with it and say what to do about that; otherwise they
-// are the window's details for the same box after the same `trail`.
-std::string FleetBoxDetails(const std::string& text, const std::string& caption, const std::string& reason,
-                            const CommandTrail* trail);
-
 // The row's word for its state: "waiting", "running", "not run", or its verdict.
 std::string FleetStateWord(const FleetTargetResult& row);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/FailureDetails.h"
 #include "fleet/FleetDetails.h"
 
 namespace quillex {
@@ -47,7 +48,7 @@ void FleetRun::WorkerUi::ShowMessageWithReason(const std::string& text, const st
     row.boxText = text;
     row.boxIcon = icon;
     row.reason = reason;
-    row.details = FleetBoxDetails(text, caption, reason, &trail_);
+    row.details = DetailsWithReason(text, caption, reason, &trail_);
   }
   FleetEvent event = FleetEvent::Make(FleetEvent::Kind::Box, target_, text);
   event.caption = caption;
