@@ -111,7 +111,9 @@ TEST_F(DownloadEndToEndTest, EachFaultEndsWithItsLineAndBox) {
 
     DownloadFirmware(freshCtx, &freshLog);
 
-    ASSERT_GE(freshLog.lines.size(), c.logTail.size());
+    ASSERT_GE(freshLog.lines.size(), c.logTail.size())
+        << (freshUi.messages.empty() ? "" : freshUi.messages.back().text) << " "
+        << (freshUi.reasons.empty() ? "" : freshUi.reasons.back()) << test::RunsText(freshUi.runs);
     EXPECT_EQ(Lines(freshLog.lines.end() - static_cast<std::ptrdiff_t>(c.logTail.size()), freshLog.lines.end()),
               c.logTail);
     ASSERT_FALSE(freshUi.messages.empty());
