@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -74,9 +73,7 @@ class FleetWindow {
 
   QTableWidget* Table() const { return view->findChild<QTableWidget*>(QStringLiteral("FleetTable")); }
   QString Cell(int row, int column) const { return Table()->item(row, column)->text(); }
-  int Progress(int row) const {
-    return qobject_cast<QProgressBar*>(Table()->cellWidget(row, FleetView::ProgressColumn))->value();
-  }
+  int Progress(int row) const { return view->Progress(row); }
 
   // Job records: target MAC, front end, verdict, decided by.
   QList<QStringList> Records() const {
