@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QWindow>
 
 #include "app/FleetView.h"
 #include "app/LogPaneMenu.h"
@@ -100,6 +101,14 @@ int RunWindow(int argc, char** argv) {
   text << list.rdbuf();
   view->findChild<QPlainTextEdit*>(QStringLiteral("MacListEdit"))->setPlainText(QString::fromStdString(text.str()));
   view->findChild<QSpinBox*>(QStringLiteral("WorkersSpin"))->setValue(std::atoi(argv[3]));
+  // Both windows on the screen and painted first, as they are when a technician clicks
+  // Start: their first paint is the windows' opening, not the run's.
+  for (QWidget* window : {static_cast<QWidget*>(&form), static_cast<QWidget*>(view)}) {
+    while (window->windowHandle() == nullptr || !window->windowHandle()->isExposed())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   QEventLoop loop;
   QObject::connect(view, &quillex::FleetView::RunEnded, &loop, &QEventLoop::quit);
   const double cpuBefore = CpuSeconds();

@@ -8,10 +8,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTimer>
@@ -110,6 +110,7 @@ FleetView::FleetView(TMainForm& main)
                          std::max(metrics.horizontalAdvance(tr("Verdict")), metrics.horizontalAdvance(tr("stopped"))) + pad);
   table_->setColumnWidth(SecondsColumn, metrics.horizontalAdvance(tr("Seconds")) + pad);
   table_->setToolTip(tr("Double-click a row, or press Enter on it, for its details"));
+  table_->setItemDelegateForColumn(ProgressColumn, MakeProgressDelegate(table_));
 
   auto* listButtons = new QVBoxLayout;
   listButtons->addWidget(loadButton);
@@ -264,16 +265,16 @@ void FleetView::StartWith(const std::vector<Mac>& targets) {
     pending_.clear();
   }
   // Called on the workers' threads: the events wait for the window's thread, which takes
-  // them all at once on the view's tick, so sixteen flashes' progress lines cost one
-  // repaint a second, not one each. A target's end, a box of the run and the run's end
-  // are taken at once. A tool's raw output is not shown here; its lines come as Progress.
+  // them all at once on the view's tick, so sixteen flashes' progress lines and the ends
+  // of targets that finish together cost one repaint a second, not one each. A box of the
+  // run and the run's end are taken at once. A tool's raw output is not shown here; its
+  // lines come as Progress.
   run_ = std::make_unique<FleetRun>(settings, targets, [this](const FleetEvent& event) {
     // Lines and questions are in the row's details when they are opened.
     if (event.kind == FleetEvent::Kind::Output || event.kind == FleetEvent::Kind::Line ||
         event.kind == FleetEvent::Kind::Box)
       return;
-    const bool now = event.kind == FleetEvent::Kind::Finished || event.kind == FleetEvent::Kind::RunBox ||
-                     event.kind == FleetEvent::Kind::RunEnded;
+    const bool now = event.kind == FleetEvent::Kind::RunBox || event.kind == FleetEvent::Kind::RunEnded;
     const std::lock_guard lock(pendingMutex_);
     pending_.push_back(event);
     if (now && !deliveryPosted_) {
@@ -285,13 +286,11 @@ void FleetView::StartWith(const std::vector<Mac>& targets) {
   table_->setRowCount(static_cast<int>(targets.size()));
   for (int i = 0; i < table_->rowCount(); ++i) {
     table_->setItem(i, TargetColumn, Cell(Text(MacHyphenText(targets[static_cast<std::size_t>(i)]))));
-    for (const int column : {BeforeColumn, StepColumn, AfterColumn, VerdictColumn, SecondsColumn})
+    for (const int column : {BeforeColumn, ProgressColumn, AfterColumn, VerdictColumn, SecondsColumn})
       table_->setItem(i, column, Cell(QString()));
+    table_->setItem(i, StepColumn, MakeStepCell());
     table_->item(i, StepColumn)->setText(tr("Waiting"));
-    auto* bar = new QProgressBar(table_);
-    bar->setRange(0, 100);
-    bar->setValue(0);
-    table_->setCellWidget(i, ProgressColumn, bar);
+    SetProgress(i, 0);
   }
   if (const auto problem = run_->Start()) {
     const std::string reason = run_->StartReason();
@@ -361,7 +360,6 @@ void FleetView::Deliver() {
 void FleetView::Apply(const FleetEvent& event) {
   if (!run_) return;
   const int row = static_cast<int>(event.target);
-  auto* bar = row < table_->rowCount() ? qobject_cast<QProgressBar*>(table_->cellWidget(row, ProgressColumn)) : nullptr;
   switch (event.kind) {
     case FleetEvent::Kind::Started: table_->item(row, StepColumn)->setText(tr("Starting")); break;
     case FleetEvent::Kind::Tool:
@@ -374,8 +372,8 @@ void FleetView::Apply(const FleetEvent& event) {
       }
       break;
     case FleetEvent::Kind::Progress:
-      table_->item(row, StepColumn)->setToolTip(Text(event.text));
-      if (event.percent && bar != nullptr) bar->setValue(*event.percent);
+      SetStepLine(row, Text(event.text));
+      if (event.percent) SetProgress(row, *event.percent);
       break;
     case FleetEvent::Kind::Question:
       table_->item(row, StepColumn)->setText(event.yes ? tr("Hardware mismatch: going on")

@@ -27,7 +27,9 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class QStyledItemDelegate;
 class QTableWidget;
+class QTableWidgetItem;
 class QTimer;
 
 namespace quillex {
@@ -39,6 +41,9 @@ class FleetView : public QWidget {
 
  public:
   enum Column { TargetColumn, BeforeColumn, ProgressColumn, StepColumn, AfterColumn, VerdictColumn, SecondsColumn };
+
+  // The Progress column's percentage (an int) in its cell's data.
+  static constexpr int ProgressRole = Qt::UserRole + 1;
 
   explicit FleetView(TMainForm& main);
   ~FleetView() override;
@@ -58,6 +63,8 @@ class FleetView : public QWidget {
   std::vector<Mac> TargetsToRunAgain() const;
   // Every tool run of the last run's targets, in the targets' order, for Tool Output.
   std::vector<std::pair<std::string, std::vector<ToolRunRecord>>> ToolRunsByTarget() const;
+  // The row's progress bar, 0 to 100.
+  int Progress(int row) const;
 
  signals:
   void SummaryChanged(const QString& text);
@@ -72,6 +79,11 @@ class FleetView : public QWidget {
   void RunFailedAgain();
   void OpenDetails(int row);
   void MarkRow(int row, const FleetTargetResult& result);
+  void SetProgress(int row, int percent);
+  // The Step cell's tooltip: the running tool's latest output line.
+  void SetStepLine(int row, const QString& line);
+  static QTableWidgetItem* MakeStepCell();
+  static QStyledItemDelegate* MakeProgressDelegate(QObject* parent);
   // Applies the events the workers left since the last time, in their order.
   void Deliver();
   void Apply(const FleetEvent& event);

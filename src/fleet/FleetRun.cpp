@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "core/AppContext.h"
+#include "core/DemoMark.h"
 #include "core/PathText.h"
 #include "fleet/FleetWorkerUi.h"
 #include "fleet/WorkCopy.h"
@@ -72,6 +73,9 @@ std::optional<std::string> FleetRun::Start() {
   }
 
   jobs_ = std::make_unique<JobLog>(settings_.frontEnd);
+  // The tools every target runs are those just copied: what they are is read once, not
+  // from a whole tool file again for each target's record.
+  jobs_->SetKernelIdentity(IdentifyKernel(settings_.appDir));
   running_ = workers_;
   for (int worker = 0; worker < workers_; ++worker) threads_.emplace_back([this, worker] { Work(worker); });
   return std::nullopt;

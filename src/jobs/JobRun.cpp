@@ -133,7 +133,8 @@ JobRun::JobRun(JobLog& log, const AppContext& ctx, std::string command, std::str
   record_.interfaceName = std::move(interfaceName);
   record_.pcAddress = ctx.CurrentIp;
   record_.targetMac = MacHyphenText(target_);
-  const KernelIdentity identity = IdentifyKernel(ctx.AppDir);
+  const KernelIdentity identity =
+      log.KnownKernelIdentity() ? *log.KnownKernelIdentity() : IdentifyKernel(ctx.AppDir);
   record_.demo = identity.simulatedTools;
   record_.demoMismatch = identity.Mismatch();
   if (record_.command == "Diagnose") record_.remoteMac = MacHyphenText(ctx.RemoteMac);

@@ -22,6 +22,7 @@
 
 #include "core/AppContext.h"
 #include "core/CommandOutcome.h"
+#include "core/DemoMark.h"
 #include "jobs/JobRecord.h"
 
 namespace quillex {
@@ -46,12 +47,18 @@ class JobLog {
   // Where the pending file goes when Reports cannot be written (the user's own folder).
   void SetUserFolder(std::filesystem::path folder) { userFolder_ = std::move(folder); }
 
+  // What Kernel every record of this log runs with, when it was read already (a fleet's,
+  // once for all its targets, when its copies were made); otherwise each record reads it.
+  void SetKernelIdentity(KernelIdentity identity) { kernel_ = identity; }
+  const std::optional<KernelIdentity>& KnownKernelIdentity() const { return kernel_; }
+
  private:
   FrontEnd frontEnd_;
   std::map<std::string, std::string> versions_;  // by MAC text
   std::chrono::milliseconds busyWait_{3000};
   std::filesystem::path userFolder_;
   std::string unsaved_;  // lines that no file could take, oldest first
+  std::optional<KernelIdentity> kernel_;
 };
 
 class JobRun : public LogPane {

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -74,9 +73,7 @@ class FleetWindow {
 
   QTableWidget* Table() const { return view->findChild<QTableWidget*>(QStringLiteral("FleetTable")); }
   QString Cell(int row, int column) const { return Table()->item(row, column)->text(); }
-  int Progress(int row) const {
-    return qobject_cast<QProgressBar*>(Table()->cellWidget(row, FleetView::ProgressColumn))->value();
-  }
+  int Progress(int row) const { return view->Progress(row); }
 
   // Job records: target MAC, front end, verdict, decided by.
   QList<QStringList> Records() const {
@@ -136,6 +133,8 @@ class FleetWindowTest : public QObject {
       QCOMPARE(window.Progress(row), faulty ? 60 : 100);
     }
     QCOMPARE(window.Cell(5, FleetView::StepColumn), QStringLiteral("Err: flash programming failed."));
+    // The step's tooltip, which followed the flash's output lines while it ran, says the end.
+    QCOMPARE(window.Table()->item(5, FleetView::StepColumn)->toolTip(), QStringLiteral("Err: flash programming failed."));
     QCOMPARE(window.view->SummaryText(), QStringLiteral("8 of 8 done: 7 ok, 1 failed"));
     auto* status = window.form.findChild<QLabel*>(QStringLiteral("FleetStatus"));
     QCOMPARE(status->text(), QStringLiteral("Fleet: 8 of 8 done, 1 failed"));
