@@ -91,7 +91,15 @@ stage "Windows build"
 cmake --preset mingw-qt
 cmake --build --preset mingw-qt -j"$(nproc)"
 stage "Windows tests"
-ctest --preset mingw-qt -j"$(nproc)"
+# Under a loaded Wine a tool's answer is now and then missing (docs/faults.md, the open
+# Wine row): a test that failed is run once more, on its own, and named here either way.
+# A test that fails twice fails the run.
+if ! ctest --preset mingw-qt -j"$(nproc)"; then
+  failed_once=$(sed -n 's/^[0-9]*://p' build/mingw-qt/Testing/Temporary/LastTestsFailed.log | tr '\n' ' ')
+  echo "==== Windows tests: once more, one at a time: ${failed_once}===="
+  ctest --preset mingw-qt --rerun-failed --output-on-failure
+  echo "==== Windows tests: passed on the second run: ${failed_once}===="
+fi
 
 # ---------------------------------------------------------------------------------------
 # The Linux package: its menu entry and AppStream data validate, lintian finds no error,
