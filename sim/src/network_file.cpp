@@ -4,10 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -79,9 +81,25 @@ unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
 
 fs::path NetworkPath(const fs::path& kernelDir) { return kernelDir / kNetworkFileName; }
 
+#ifdef _WIN32
+// Windows refuses to replace a file that another process has open, and for a moment to
+// open one that is being replaced. In a fleet, one worker's tool reads the network file
+// while another's flash writes it back, so both try again for a while before giving up.
+constexpr auto kBusyFor = std::chrono::seconds(5);
+constexpr auto kBusyPause = std::chrono::milliseconds(10);
+#endif
+
 Network LoadNetwork(const fs::path& kernelDir) {
     const fs::path path = NetworkPath(kernelDir);
     std::ifstream in(path, std::ios::binary);
+#ifdef _WIN32
+    for (const auto until = std::chrono::steady_clock::now() + kBusyFor;
+         !in && std::chrono::steady_clock::now() < until && fs::exists(path);) {
+        std::this_thread::sleep_for(kBusyPause);
+        in.clear();
+        in.open(path, std::ios::binary);
+    }
+#endif
     if (!in)
         throw NetworkError("no network file " + PathText(path) +
                            " (\"quillex-sim reset " + PathText(kernelDir) + "\" writes the demo network)");
@@ -120,6 +138,14 @@ void SaveNetwork(const fs::path& kernelDir, const Network& network) {
     }
     std::error_code error;
     fs::rename(temp, path, error);
+#ifdef _WIN32
+    for (const auto until = std::chrono::steady_clock::now() + kBusyFor;
+         error && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(kBusyPause);
+        error.clear();
+        fs::rename(temp, path, error);
+    }
+#endif
     if (error) {
         std::error_code ignored;
         fs::remove(temp, ignored);
