@@ -84,21 +84,27 @@ fs::path NetworkPath(const fs::path& kernelDir) { return kernelDir / kNetworkFil
 #ifdef _WIN32
 // Windows refuses to replace a file that another process has open, and for a moment to
 // open one that is being replaced. In a fleet, one worker's tool reads the network file
-// while another's flash writes it back, so both try again for a while before giving up.
-constexpr auto kBusyFor = std::chrono::seconds(5);
-constexpr auto kBusyPause = std::chrono::milliseconds(10);
+// while another's flash writes it back, so both try again for a while before giving up:
+// `again` is called every 10 ms, for up to 5 s, until it returns true.
+template <typename Again>
+void RetryWhileBusy(Again again) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (again()) return;
+    }
+}
 #endif
 
 Network LoadNetwork(const fs::path& kernelDir) {
     const fs::path path = NetworkPath(kernelDir);
     std::ifstream in(path, std::ios::binary);
 #ifdef _WIN32
-    for (const auto until = std::chrono::steady_clock::now() + kBusyFor;
-         !in && std::chrono::steady_clock::now() < until && fs::exists(path);) {
-        std::this_thread::sleep_for(kBusyPause);
+    if (!in && fs::exists(path)) RetryWhileBusy([&] {
         in.clear();
         in.open(path, std::ios::binary);
-    }
+        return in.is_open() || !fs::exists(path);
+    });
 #endif
     if (!in)
         throw NetworkError("no network file " + PathText(path) +
@@ -139,12 +145,11 @@ void SaveNetwork(const fs::path& kernelDir, const Network& network) {
     std::error_code error;
     fs::rename(temp, path, error);
 #ifdef _WIN32
-    for (const auto until = std::chrono::steady_clock::now() + kBusyFor;
-         error && std::chrono::steady_clock::now() < until;) {
-        std::this_thread::sleep_for(kBusyPause);
+    if (error) RetryWhileBusy([&] {
         error.clear();
         fs::rename(temp, path, error);
-    }
+        return !error;
+    });
 #endif
     if (error) {
         std::error_code ignored;

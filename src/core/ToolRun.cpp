@@ -1,6 +1,7 @@
 #include "core/ToolRun.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace quillex {
 
@@ -103,6 +104,19 @@ bool ToolWake::Ended() {
 void ToolWake::SetHook(std::function<void(ToolActivity)> hook) {
   std::lock_guard lock(mutex_);
   hook_ = std::move(hook);
+}
+
+std::string ToolRunsText(const std::vector<ToolRunRecord>& runs) {
+  std::string text;
+  for (const ToolRunRecord& run : runs) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(run.duration.count()) / 1000.0);
+    text += "\nCommand line: " + run.commandLine + "\nWorking folder: " + run.workingDirectory + "\nDuration: " +
+            seconds + " s\nExit code: " + std::to_string(run.exitCode) + (run.stopped ? " (stopped)" : "") +
+            (run.outputTruncated ? "\nOutput (its tail):\n" : "\nOutput:\n") + run.output;
+    if (!run.output.empty() && run.output.back() != '\n') text += "\n";
+  }
+  return text;
 }
 
 }  // namespace quillex

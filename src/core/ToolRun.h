@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillex {
 
@@ -55,6 +56,10 @@ struct ToolRunRecord {
   std::string output;            // the last ToolOutputLimit bytes of stdout and stderr
   bool outputTruncated = false;
 };
+
+// Each run as a block of its own: command line, working folder, duration, exit code and
+// output (its tail, where it was cut), as a row's details and a failed test show them.
+std::string ToolRunsText(const std::vector<ToolRunRecord>& runs);
 
 // The question Stop Tool asks before it ends `toolName`. A stopped flash can leave the
 // target without working firmware, so that question warns and defaults to No.

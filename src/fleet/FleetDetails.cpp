@@ -39,14 +39,7 @@ std::string FleetRowDetailsText(const FleetTargetResult& row) {
     text += "\nIt ended with the box \"" + row.boxCaption + "\": " + row.boxText + "\n";
     if (!row.details.empty()) text += "\nShow Details:\n" + row.details + "\n";
   }
-  text += "\nTool runs (" + std::to_string(row.toolRuns.size()) + "):\n";
-  for (const ToolRunRecord& run : row.toolRuns) {
-    text += "\nCommand line: " + run.commandLine + "\nWorking folder: " + run.workingDirectory +
-            "\nDuration: " + Seconds(static_cast<double>(run.duration.count()) / 1000.0) +
-            " s\nExit code: " + std::to_string(run.exitCode) + (run.stopped ? " (stopped)" : "") +
-            (run.outputTruncated ? "\nOutput (its tail):\n" : "\nOutput:\n") + run.output;
-    if (!run.output.empty() && run.output.back() != '\n') text += "\n";
-  }
+  text += "\nTool runs (" + std::to_string(row.toolRuns.size()) + "):\n" + ToolRunsText(row.toolRuns);
   return text;
 }
 

@@ -113,7 +113,7 @@ TEST_F(DownloadEndToEndTest, EachFaultEndsWithItsLineAndBox) {
 
     ASSERT_GE(freshLog.lines.size(), c.logTail.size())
         << (freshUi.messages.empty() ? "" : freshUi.messages.back().text) << " "
-        << (freshUi.reasons.empty() ? "" : freshUi.reasons.back()) << test::RunsText(freshUi.runs);
+        << (freshUi.reasons.empty() ? "" : freshUi.reasons.back()) << ToolRunsText(freshUi.runs);
     EXPECT_EQ(Lines(freshLog.lines.end() - static_cast<std::ptrdiff_t>(c.logTail.size()), freshLog.lines.end()),
               c.logTail);
     ASSERT_FALSE(freshUi.messages.empty());

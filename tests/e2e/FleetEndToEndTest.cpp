@@ -106,7 +106,7 @@ TEST_F(FleetEndToEndTest, EachTargetGetsItsOwnVerdictRecordAndRowWhileTheOthersF
     EXPECT_EQ(record[10], VerdictWord(cases[i].verdict));
     EXPECT_EQ(record[11], cases[i].decidedBy);
     // Every target but the silent one said what it ran before.
-    EXPECT_EQ(results[i].versionBefore, cases[i].bench == 6 ? "" : OldFirmware) << test::RunsText(results[i].toolRuns);
+    EXPECT_EQ(results[i].versionBefore, cases[i].bench == 6 ? "" : OldFirmware) << ToolRunsText(results[i].toolRuns);
     EXPECT_EQ(results[i].versionAfter, cases[i].verdict == Verdict::Ok ? NewFirmware : "");
   }
   // Each target's log is its own (the silent one never gets as far).

@@ -311,7 +311,7 @@ TEST_F(FleetEndToEndTest, SixteenTargetsWithTroubleAndAStopInTheMiddleReadTrueIn
       EXPECT_NE(details.find("program_flash.bat"), std::string::npos);
     } else {
       // Nothing that ran was stopped: the stop only kept the rest from starting.
-      EXPECT_EQ(word, "ok") << row.decidedBy << test::RunsText(row.toolRuns);
+      EXPECT_EQ(word, "ok") << row.decidedBy << ToolRunsText(row.toolRuns);
       EXPECT_EQ(row.versionAfter, NewFirmware);
     }
   }

@@ -123,7 +123,7 @@ TEST_F(LineRunTest, SurveyRunsTheTabsDiagnoseForEveryStation) {
   EXPECT_EQ(survey.samples[4].remote, Station(5));
   EXPECT_EQ(survey.samples[4].quality, LineQuality::Poor);
   for (const LineSample& s : survey.samples) {
-    EXPECT_TRUE(s.ok) << s.decidedBy << test::RunsText(s.toolRuns);
+    EXPECT_TRUE(s.ok) << s.decidedBy << ToolRunsText(s.toolRuns);
     EXPECT_EQ(s.toolRuns.size(), 2u);
     EXPECT_EQ(s.logLines.front(), "connect to A target(local):");
   }
@@ -143,7 +143,7 @@ TEST_F(LineRunTest, SurveyRunsTheTabsDiagnoseForEveryStation) {
 TEST_F(LineRunTest, SurveyWithoutStationsOrTargetSaysWhy) {
   demo.EditNetwork([](nlohmann::json& net) { test::DemoFolder::TargetA(net)["stations"] = nlohmann::json::array(); });
   SurveyResult survey = RunSurvey(ctx, {});
-  EXPECT_TRUE(survey.listed) << survey.listFailure << test::RunsText(ui.runs);
+  EXPECT_TRUE(survey.listed) << survey.listFailure << ToolRunsText(ui.runs);
   EXPECT_TRUE(survey.stations.empty());
   EXPECT_EQ(survey.listFailure, "Can't find B Target (Remote Target)");
 

@@ -27,16 +27,6 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string RunsText(const std::vector<ToolRunRecord>& runs) {
-  std::string text;
-  for (const ToolRunRecord& run : runs) {
-    text += "\n" + run.commandLine + " in " + run.workingDirectory + " -> " + std::to_string(run.exitCode) +
-            (run.stopped ? " (stopped)" : "") + " after " + std::to_string(run.duration.count()) + " ms";
-    if (!run.output.empty()) text += "\n  output: " + run.output;
-  }
-  return text.empty() ? "\n(no tool run recorded)" : text;
-}
-
 void WriteFile(const std::filesystem::path& path, const std::string& content) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

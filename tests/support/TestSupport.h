@@ -85,10 +85,6 @@ class RecordingUi : public Ui {
   int answersNotTaken = 0;  // answers the tool did not take
 };
 
-// Each recorded tool run as its command line, exit code and output: what a failed
-// assertion prints, so a tool that failed under a loaded emulator says how.
-std::string RunsText(const std::vector<ToolRunRecord>& runs);
-
 class RecordingLog : public LogPane {
  public:
   void Append(const std::string& line) override { lines.push_back(line); }
