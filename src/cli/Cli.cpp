@@ -205,9 +205,9 @@ int RunDownload(Session& session, const std::vector<Mac>& targets, const Options
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const std::string macText = MacHyphenText(targets[i]);
     if (anyFailed && options.stopOnFailure) {
-      rows.push_back({macText, "", "", "skipped", std::nullopt});
+      rows.push_back({macText, "", "", "not run", std::nullopt});
       console.SetJob("download", macText);
-      console.Record(SkippedResultRecord());
+      console.Record(NotRunResultRecord());
       continue;
     }
     // A failed target is tried again up to --retry times; each try has its record.
@@ -366,6 +366,8 @@ std::variant<std::vector<Mac>, UsageError> FleetTargets(const Options& options) 
   for (const std::string& text : options.macTexts) {
     auto mac = MacOption("--mac", text);
     if (auto* problem = std::get_if<UsageError>(&mac)) return *problem;
+    if (std::find(targets.begin(), targets.end(), std::get<Mac>(mac)) != targets.end())
+      return UsageError{"--mac: '" + text + "' is given twice (a target is upgraded once a run)"};
     targets.push_back(std::get<Mac>(mac));
   }
   if (!options.macsFile.empty()) {

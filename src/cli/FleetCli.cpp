@@ -167,7 +167,7 @@ int RunParallelDownload(ConsoleUi& console, AppContext& ctx, const ParallelDownl
         target.ToolEnded();
         if (event.warning) ui.ReportError("Warning", *event.warning);
         if (event.text == "not run") {
-          ui.Record(SkippedResultRecord());
+          ui.Record(NotRunResultRecord());
           break;
         }
         if (const FleetTargetResult result = running->Result(event.target); result.state == FleetState::Done) {
@@ -212,7 +212,7 @@ int RunParallelDownload(ConsoleUi& console, AppContext& ctx, const ParallelDownl
     const std::string macText = MacHyphenText(result.mac);
     if (result.state != FleetState::Done) {
       anyFailed = true;
-      rows.push_back({macText, "", "", "skipped", std::nullopt});
+      rows.push_back({macText, "", "", "not run", std::nullopt});
       continue;
     }
     const JobRecord& record = result.record;

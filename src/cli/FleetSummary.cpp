@@ -37,7 +37,7 @@ nlohmann::json DownloadResultRecord(const JobRecord& record) {
           {"seconds", record.seconds}};
 }
 
-nlohmann::json SkippedResultRecord() { return {{"type", "result"}, {"verdict", "skipped"}}; }
+nlohmann::json NotRunResultRecord() { return {{"type", "result"}, {"verdict", "not run"}}; }
 
 void PrintFleetSummary(ConsoleUi& console, const std::vector<FleetRow>& rows) {
   struct Shown {
@@ -46,7 +46,7 @@ void PrintFleetSummary(ConsoleUi& console, const std::vector<FleetRow>& rows) {
   const Shown heading{"Target", "Version before", "Version after", "Verdict", "Seconds"};
   std::vector<Shown> shown;
   for (const FleetRow& row : rows) {
-    const bool ran = row.verdict != "skipped";
+    const bool ran = row.verdict != "not run";
     shown.push_back({row.target, ran ? SummaryVersion(row.before) : row.before,
                      ran ? SummaryVersion(row.after) : row.after, row.verdict,
                      row.seconds ? SecondsText(*row.seconds) : ""});

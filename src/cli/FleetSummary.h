@@ -19,7 +19,7 @@ struct FleetRow {
   std::string target;
   std::string before;  // as read; the table shows "(not read)" where none was
   std::string after;
-  std::string verdict;  // a verdict word, or "skipped"
+  std::string verdict;  // a verdict word, or "not run"
   std::optional<double> seconds;  // none for a target that did not run
 };
 
@@ -27,7 +27,7 @@ struct FleetRow {
 nlohmann::json DownloadResultRecord(const JobRecord& record);
 
 // The "result" record of a target that never ran.
-nlohmann::json SkippedResultRecord();
+nlohmann::json NotRunResultRecord();
 
 // The summary: a table on standard output, or one "summary" record with --json. Seconds
 // are numbers (tenths), null for a target that did not run.

@@ -32,8 +32,12 @@ std::variant<std::vector<Mac>, std::string> ReadMacFile(const std::filesystem::p
 
   auto list = ParseMacList(text);
   if (auto* problem = std::get_if<MacListProblem>(&list)) {
-    return name + " line " + std::to_string(problem->lineNumber) + ": '" + ShortQuote(problem->line) +
-           "' is not a MAC address";
+    const std::string where = name + " line " + std::to_string(problem->lineNumber) + ": '" + ShortQuote(problem->line);
+    if (problem->listedOn > 0) {
+      return where + "' is listed already on line " + std::to_string(problem->listedOn) +
+             " (a target is upgraded once a run)";
+    }
+    return where + "' is not a MAC address";
   }
   auto targets = std::get<std::vector<Mac>>(std::move(list));
   if (targets.empty()) return name + " lists no MAC address";

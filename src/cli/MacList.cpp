@@ -1,5 +1,6 @@
 #include "cli/MacList.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace quillex::cli {
@@ -41,6 +42,7 @@ std::optional<Mac> ParseMacText(std::string_view text) {
 
 std::variant<std::vector<Mac>, MacListProblem> ParseMacList(std::string_view text) {
   std::vector<Mac> macs;
+  std::vector<int> lineNumbers;
   int lineNumber = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -51,8 +53,11 @@ std::variant<std::vector<Mac>, MacListProblem> ParseMacList(std::string_view tex
     content = Trimmed(content);
     if (content.empty()) continue;
     const auto mac = ParseMacText(content);
-    if (!mac) return MacListProblem{lineNumber, std::string(Trimmed(line))};
+    if (!mac) return MacListProblem{lineNumber, std::string(Trimmed(line)), 0};
+    if (const auto before = std::find(macs.begin(), macs.end(), *mac); before != macs.end())
+      return MacListProblem{lineNumber, std::string(Trimmed(line)), lineNumbers[static_cast<std::size_t>(before - macs.begin())]};
     macs.push_back(*mac);
+    lineNumbers.push_back(lineNumber);
   }
   return macs;
 }

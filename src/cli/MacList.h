@@ -19,10 +19,12 @@ std::optional<Mac> ParseMacText(std::string_view text);
 struct MacListProblem {
   int lineNumber = 0;  // from 1
   std::string line;
+  int listedOn = 0;  // for a MAC the file lists again: the line that listed it first
 };
 
 // A MAC file: one MAC per line; blank lines and everything from a '#' on are skipped.
-// The addresses in file order, or the first line that is not one.
+// The addresses in file order, or the first line that is not one or that lists a MAC
+// again (a target is upgraded by one worker, once a run).
 std::variant<std::vector<Mac>, MacListProblem> ParseMacList(std::string_view text);
 
 }  // namespace quillex::cli

@@ -41,6 +41,11 @@ FleetRun::~FleetRun() {
 std::optional<std::string> FleetRun::Start() {
   startReason_.clear();
   if (targets_.empty()) return "No targets to upgrade.";
+  // Two workers on one target would flash it twice at once, which can leave it unusable.
+  for (auto at = targets_.begin(); at != targets_.end(); ++at) {
+    if (std::find(targets_.begin(), at, *at) != at)
+      return MacHyphenText(*at) + " is listed twice: a target is upgraded by one worker, once a run.";
+  }
   std::error_code error;
   settings_.appDir = fs::absolute(settings_.appDir, error).lexically_normal();
   workers_ = FleetWorkers(settings_.workers, targets_.size());

@@ -135,9 +135,9 @@ TEST_F(CliEndToEndTest, StopOnFailureLeavesTheRestUntouched) {
                                                        record["verdict"].get<std::string>());
   }
   EXPECT_EQ(verdicts, (std::vector<std::string>{"02-A7-3C-00-00-00 ok", "02-A7-3C-00-00-01 failed",
-                                                "02-A7-3C-00-00-02 skipped"}));
+                                                "02-A7-3C-00-00-02 not run"}));
   ASSERT_EQ(records.back()["type"], "summary");
-  EXPECT_EQ(records.back()["targets"][2]["verdict"], "skipped");
+  EXPECT_EQ(records.back()["targets"][2]["verdict"], "not run");
   EXPECT_EQ(Records().size(), 2u);  // no record for a target never touched
 
   // The untouched target still runs its old firmware.

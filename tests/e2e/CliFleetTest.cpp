@@ -266,6 +266,30 @@ TEST_F(CliFleetTest, ABadWorkerCountIsAUsageError) {
   }
 }
 
+// A target listed twice would be flashed by two workers at once: the list is refused
+// before any tool runs, in both fleets, naming where the target stands twice.
+TEST_F(CliFleetTest, ATargetListedTwiceIsAUsageErrorBeforeAnyToolRuns) {
+  test::WriteFile(demo.path() / "twice.txt", Macs[0] + "\n" + Macs[1] + "\n02:a7:3c:00:00:00\n");
+  const struct {
+    std::vector<std::string> targets;
+    std::string said;
+  } cases[] = {
+      {{"--macs", PathText(demo.path() / "twice.txt")}, "twice.txt line 3: '02:a7:3c:00:00:00' is listed already on line 1"},
+      {{"--mac", Macs[1], "--mac", Macs[0], "--mac", Macs[1]}, "--mac: '" + Macs[1] + "' is given twice"},
+  };
+  for (const auto& c : cases) {
+    for (const char* workers : {"1", "4"}) {
+      std::vector<std::string> args{"download", "--interface", "1", "--parallel", workers};
+      args.insert(args.end(), c.targets.begin(), c.targets.end());
+      err.clear();
+      EXPECT_EQ(Run(args), ExitUsage) << c.said << " with " << workers;
+      EXPECT_NE(err.find(c.said), std::string::npos) << err;
+      EXPECT_FALSE(fs::exists(demo.path() / "Reports" / "jobs.csv")) << "a tool ran";
+      EXPECT_FALSE(fs::exists(demo.path() / "Reports" / ".fleet")) << "a work copy was made";
+    }
+  }
+}
+
 
 // The sixteen targets of the bench, three of them in trouble: 02-A7-3C-00-01-00 does not
 // answer, -01 has other hardware, -02's flash fails. The rest are `others`.
@@ -389,7 +413,7 @@ TEST_F(CliBenchTest, SixteenTargetsWithASilentAMismatchedAndAFailingOneReadTheSa
 #ifndef _WIN32
 // Ctrl+C in the middle of a parallel run: the running targets finish, no further one
 // starts; every target that ran has its record and its true verdict, the others are
-// skipped with none.
+// not run, with none.
 TEST_F(CliBenchTest, CtrlCInTheMiddleFinishesTheRunningTargetsAndStartsNoMore) {
   // The good flashes take long enough for the press to come while they run.
   EditBench([](json& net) {
@@ -421,13 +445,13 @@ TEST_F(CliBenchTest, CtrlCInTheMiddleFinishesTheRunningTargetsAndStartsNoMore) {
   EXPECT_NE(err.find("Ctrl+C: the running targets finish, no further target starts."), std::string::npos) << err;
   const auto records = BenchRecords();
   const Printed printed = ReadPrinted(out);
-  std::size_t skipped = 0;
+  std::size_t notRun = 0;
   for (std::size_t i = 0; i < bench.size(); ++i) {
     SCOPED_TRACE(bench[i]);
     const json& row = printed.summary["targets"][i];
     const std::string verdict = row["verdict"];
-    if (verdict == "skipped") {
-      ++skipped;
+    if (verdict == "not run") {
+      ++notRun;
       EXPECT_EQ(records.count(bench[i]), 0u);
       continue;
     }
@@ -436,8 +460,8 @@ TEST_F(CliBenchTest, CtrlCInTheMiddleFinishesTheRunningTargetsAndStartsNoMore) {
     // Nothing that ran was stopped: the press only kept the rest from starting.
     EXPECT_EQ(verdict, i == 0 || i == 2 ? "failed" : i == 1 ? "refused" : "ok");
   }
-  EXPECT_GT(skipped, 0u);
-  EXPECT_EQ(records.size() + skipped, bench.size());
+  EXPECT_GT(notRun, 0u);
+  EXPECT_EQ(records.size() + notRun, bench.size());
   EXPECT_FALSE(fs::exists(FleetCopiesFolder(demo.path())));
 }
 #endif

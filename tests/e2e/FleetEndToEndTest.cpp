@@ -169,6 +169,16 @@ TEST_F(FleetEndToEndTest, APlainParameterFileThatCannotBeReadRefusesTheRunAndSta
   EXPECT_TRUE(NoCopiesLeft());
 }
 
+// A target given twice would be flashed by two workers at once: whoever hands the run its
+// list, the run refuses it before it locks, copies or runs anything.
+TEST_F(FleetEndToEndTest, ATargetGivenTwiceRefusesTheRunBeforeAnythingRuns) {
+  FleetRun run(Settings(3), {Bench(0), Bench(1), Bench(0)}, events.Handler());
+  EXPECT_EQ(run.Start(), MacHyphenText(Bench(0)) + " is listed twice: a target is upgraded by one worker, once a run.");
+  EXPECT_FALSE(fs::exists(demo.path() / "Tool" / "prm_Quillex5.dat"));
+  EXPECT_TRUE(NoCopiesLeft());
+  EXPECT_FALSE(fs::exists(demo.path() / "Reports" / "jobs.csv"));
+}
+
 TEST_F(FleetEndToEndTest, EveryTargetStartsCleanOfThePreviousOnesAnswers) {
   // One worker upgrades both: the second target leaves no version, type or information.
   demo.EditNetwork([](json& network) {

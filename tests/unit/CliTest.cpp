@@ -58,6 +58,14 @@ TEST(MacListTest, FilesSkipBlanksAndCommentsAndNameTheFirstBadLine) {
   ASSERT_TRUE(std::holds_alternative<MacListProblem>(bad));
   EXPECT_EQ(std::get<MacListProblem>(bad).lineNumber, 3);
   EXPECT_EQ(std::get<MacListProblem>(bad).line, "02-A7-3C-00-00-1");
+  EXPECT_EQ(std::get<MacListProblem>(bad).listedOn, 0);
+
+  // The same target again, in the other spelling: it would be flashed twice at once.
+  const auto twice = ParseMacList("02-A7-3C-00-00-00\n# next\n02-A7-3C-00-00-01\n02:a7:3c:00:00:00\n");
+  ASSERT_TRUE(std::holds_alternative<MacListProblem>(twice));
+  EXPECT_EQ(std::get<MacListProblem>(twice).lineNumber, 4);
+  EXPECT_EQ(std::get<MacListProblem>(twice).line, "02:a7:3c:00:00:00");
+  EXPECT_EQ(std::get<MacListProblem>(twice).listedOn, 1);
 }
 
 class CliTest : public ::testing::Test {
