@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -74,7 +75,6 @@ LineSurveyView::LineSurveyView(TMainForm& main)
   // the rest.
   top->setStretchFactor(0, 0);
   top->setStretchFactor(1, 1);
-  table_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("02-A7-3C-00-00-00  35.20  0.0123  16MBd/8bpb/Mask2  marginal  3.0")) + 40);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 1);
   auto* layout = new QVBoxLayout(this);
@@ -83,6 +83,16 @@ LineSurveyView::LineSurveyView(TMainForm& main)
   layout->addWidget(split, 1);
   layout->addWidget(legend);
   resize(1040, 640);
+  // Before the first row, each column is as wide as its heading or a typical value, so
+  // the empty table already shows every heading whole, Quality and Seconds included.
+  const QStringList typical{QStringLiteral("02-A7-3C-00-00-00"), QStringLiteral("35.2"), QStringLiteral("0.0123"),
+                            QStringLiteral("16MBd/8bpb/Mask2"), QStringLiteral("marginal"), QStringLiteral("3.0")};
+  const int padding = 2 * table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 12;
+  for (int column = 0; column < table_->columnCount(); ++column) {
+    table_->setColumnWidth(column, std::max(table_->horizontalHeader()->sectionSizeHint(column),
+                                            table_->fontMetrics().horizontalAdvance(typical[column]) + padding));
+  }
+  FitTableWidth();
 
   connect(startButton_, &QPushButton::clicked, this, [this] { main_.Guard().Run("SurveyStart", [this] { Start(); }); });
   connect(stopButton_, &QPushButton::clicked, this, [this] { Stop(); });
@@ -125,6 +135,10 @@ void LineSurveyView::AddRow(const LineSample& s) {
   table_->setItem(row, SecondsColumn, new NumberItem(QString::number(s.seconds, 'f', 1), s.seconds));
   table_->setSortingEnabled(sorting);
   table_->resizeColumnsToContents();  // a MAC or a failure is never cut
+  FitTableWidth();
+}
+
+void LineSurveyView::FitTableWidth() {
   // The table asks for the room of all its columns, so Quality and Seconds are seen
   // without scrolling; a long failure text may take at most most of the view.
   int wanted = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();

@@ -41,6 +41,7 @@ class LineSurveyView : public QWidget {
 
  private:
   void AddRow(const LineSample& sample);
+  void FitTableWidth();
   void ShowDetails();
   void UpdateButtons();
 

@@ -2,6 +2,7 @@
 // opened from the Diagnostic log pane's actions, run on the simulated line, their rows,
 // details, samples file and PDF report.
 #include <QAction>
+#include <QHeaderView>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -53,10 +54,25 @@ class LineViewsWindowTest : public QObject {
     auto* view = window.form.findChild<LineSurveyView*>(QStringLiteral("LineSurveyView"));
     QVERIFY(view != nullptr && view->isVisible());
     QVERIFY(!view->accessibleName().isEmpty());
+    QTableWidget* table = view->Table();
+    // Every column is in sight at the view's own size, before the first row and after
+    // the last: Quality and Seconds never sit behind a scroll bar, no heading is cut.
+    const auto columnsFit = [table]() -> QString {
+      QCoreApplication::processEvents();
+      int columns = 0;
+      for (int column = 0; column < table->columnCount(); ++column) {
+        columns += table->columnWidth(column);
+        if (table->columnWidth(column) < table->horizontalHeader()->sectionSizeHint(column))
+          return QStringLiteral("column %1's heading is cut").arg(column);
+      }
+      if (columns > table->viewport()->width())
+        return QStringLiteral("columns %1 > viewport %2").arg(columns).arg(table->viewport()->width());
+      return {};
+    };
+    QVERIFY2(columnsFit().isEmpty(), qPrintable(columnsFit()));
 
     QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("SurveyStartBtn")), Qt::LeftButton);
     QVERIFY(watcher.boxes.empty());
-    QTableWidget* table = view->Table();
     QCOMPARE(table->rowCount(), 6);
     table->sortItems(LineSurveyView::QualityColumn, Qt::DescendingOrder);  // good first
     table->sortItems(LineSurveyView::QualityColumn, Qt::AscendingOrder);   // worst first
@@ -67,13 +83,7 @@ class LineViewsWindowTest : public QObject {
     QVERIFY2(details.contains(QStringLiteral("per_test.bat")), qPrintable(details));
     QVERIFY2(details.contains(QStringLiteral("02-A7-3C-00-00-05 255 1400 10000")), qPrintable(details));
     QVERIFY(window.form.Form().DiagBtn->isEnabled());  // the command is over
-    // Every column is in sight at the view's own size: Quality and Seconds never sit
-    // behind a scroll bar.
-    QCoreApplication::processEvents();
-    int columns = 0;
-    for (int column = 0; column < table->columnCount(); ++column) columns += table->columnWidth(column);
-    QVERIFY2(columns <= table->viewport()->width(),
-             qPrintable(QStringLiteral("%1 > %2").arg(columns).arg(table->viewport()->width())));
+    QVERIFY2(columnsFit().isEmpty(), qPrintable(columnsFit()));
     // QUILLEX_GRAB_PNG=path saves the view after the survey.
     if (const QString grab = QString::fromLocal8Bit(qgetenv("QUILLEX_GRAB_PNG")); !grab.isEmpty())
       view->grab().save(grab);
