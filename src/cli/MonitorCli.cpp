@@ -52,7 +52,7 @@ int RunMonitorCommand(const LineOptions& options, ConsoleUi& console, AppContext
                     {"pe", s.ok ? nlohmann::json(s.pe) : nlohmann::json(nullptr)},
                     {"quality", QualityWord(s.quality)},
                     {"decided_by", s.decidedBy},
-                    {"seconds", s.seconds}});
+                    {"seconds", JsonSeconds(s.seconds)}});
   };
   events.fileProblem = [&](const std::string& problem) { console.ReportError("Warning", problem); };
   events.stopRequested = [&] { return interrupt.Requested(); };
@@ -82,9 +82,9 @@ int RunMonitorCommand(const LineOptions& options, ConsoleUi& console, AppContext
                   {"stopped", result.stopped},
                   {"snr", StatsRecord(st.snr)},
                   {"per", StatsRecord(st.per)},
-                  {"seconds", st.totalSeconds},
-                  {"seconds_below_good", st.SecondsBelowGood()},
-                  {"seconds_poor_or_failed", st.SecondsPoorOrWorse()},
+                  {"seconds", JsonSeconds(st.totalSeconds)},
+                  {"seconds_below_good", JsonSeconds(st.SecondsBelowGood())},
+                  {"seconds_poor_or_failed", JsonSeconds(st.SecondsPoorOrWorse())},
                   {"samples_file", PathText(result.samplesFile)},
                   {"unwritten", result.unwritten},
                   {"thresholds", ThresholdsText()}});

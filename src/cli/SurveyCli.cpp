@@ -25,7 +25,7 @@ nlohmann::json TestRecord(const LineSample& s) {
           {"pe", s.ok ? nlohmann::json(s.pe) : nlohmann::json(nullptr)},
           {"quality", QualityWord(s.quality)},
           {"decided_by", s.decidedBy},
-          {"seconds", s.seconds}};
+          {"seconds", JsonSeconds(s.seconds)}};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -87,6 +88,14 @@ TEST_F(CliLineTest, MonitorKeepsEveryTestAndEndsWithOneWhenATestFailed) {
   EXPECT_EQ(summary["tests"], 12);
   EXPECT_EQ(summary["failures"], 2);
   EXPECT_NEAR(summary["snr"]["min"].get<double>(), 11.8, 1e-5);
+  // Seconds come to the millisecond, not with the clock's noise (3.213856517000001).
+  for (const json* record : {&records[0], &records[8], &summary}) {
+    for (const char* key : {"seconds", "seconds_below_good", "seconds_poor_or_failed"}) {
+      if (!record->contains(key)) continue;
+      const double seconds = (*record)[key].get<double>();
+      EXPECT_EQ(seconds, std::round(seconds * 1000.0) / 1000.0) << key << " " << record->dump();
+    }
+  }
   std::string error;
   const auto read = ReadSamplesFile(fs::path(summary["samples_file"].get<std::string>()), error);
   ASSERT_TRUE(read) << error;
