@@ -2,6 +2,10 @@
 // records, Stop and clean-up, with real tools and real files.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -178,6 +182,29 @@ TEST_F(FleetEndToEndTest, ATargetGivenTwiceRefusesTheRunBeforeAnythingRuns) {
   EXPECT_TRUE(NoCopiesLeft());
   EXPECT_FALSE(fs::exists(demo.path() / "Reports" / "jobs.csv"));
 }
+
+#ifndef _WIN32
+// A work copy that cannot be made (here a FIFO in Kernel, which is no file to copy; a full
+// disk ends the same way) refuses the run with the reason before any tool runs, and
+// leaves no copy, no record and no lock behind: the next run starts as on a clean folder.
+TEST_F(FleetEndToEndTest, AWorkCopyThatCannotBeMadeRefusesTheRunAndLeavesNothing) {
+  const fs::path fifo = demo.path() / "Kernel" / "left.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  FleetRun refused(Settings(2), {Bench(0), Bench(1)}, events.Handler());
+  const auto problem = refused.Start();
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_TRUE(problem->starts_with("Can't copy " + PathText(fifo) + ": ")) << *problem;
+  EXPECT_TRUE(NoCopiesLeft());
+  EXPECT_FALSE(fs::exists(demo.path() / "Reports" / "jobs.csv"));
+
+  fs::remove(fifo);
+  FleetRun next(Settings(2), {Bench(0), Bench(1)}, events.Handler());
+  ASSERT_EQ(next.Start(), std::nullopt);
+  next.Wait();
+  for (const FleetTargetResult& row : next.Results()) EXPECT_EQ(row.verdict, Verdict::Ok) << row.decidedBy;
+  EXPECT_TRUE(NoCopiesLeft());
+}
+#endif
 
 TEST_F(FleetEndToEndTest, EveryTargetStartsCleanOfThePreviousOnesAnswers) {
   // One worker upgrades both: the second target leaves no version, type or information.
