@@ -277,6 +277,7 @@ bool TMainForm::RunCommand(const std::function<void()>& command) {
 
 void TMainForm::SetFleetRunning(bool running) {
   commandRunning_ = running;
+  fleetRunning_ = running;
   UpdateCommandButtons();
   if (!running && exitPending_) QTimer::singleShot(0, this, &QWidget::close);
 }
@@ -284,9 +285,11 @@ void TMainForm::SetFleetRunning(bool running) {
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (commandRunning_) {
     // The running tool is not stopped by Exit; the program ends once the command
-    // returns, which Stop Tool can hasten.
+    // returns, which Stop Tool (for a fleet, the Fleet view's Stop…) can hasten.
     exitPending_ = true;
-    exitNotice_->SetFullText(tr("Exit requested: closing when this command ends (Stop Tool ends a tool)."));
+    exitNotice_->SetFullText(fleetRunning_
+                                 ? tr("Exit requested: closing when the fleet's run ends (Stop\u2026 in the Fleet view ends it sooner).")
+                                 : tr("Exit requested: closing when this command ends (Stop Tool ends a tool)."));
     exitNotice_->show();
     event->ignore();
     return;

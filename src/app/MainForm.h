@@ -157,6 +157,7 @@ class TMainForm : public QMainWindow {
   bool upgradeReady_ = false;
   bool diagReady_ = false;
   bool commandRunning_ = false;
+  bool fleetRunning_ = false;  // the running command is a fleet's run
   bool exitPending_ = false;
 };
 

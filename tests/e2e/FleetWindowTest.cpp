@@ -171,6 +171,26 @@ class FleetWindowTest : public QObject {
     window.Grab(&window.form, QStringLiteral(".main.png"));
   }
 
+  // Exit while a fleet runs: the notice says so at once (in the fleet's words), the
+  // running targets finish with their records, then the window closes.
+  void exitDuringARunSaysItWaitsForTheRunThenCloses() {
+    FleetWindow window;
+    QSignalSpy ended(window.view, &FleetView::RunEnded);
+    window.Start(BenchList(2), 2);
+    QVERIFY(window.view->Running());
+    window.form.close();
+    QVERIFY(window.form.ExitPending());
+    QVERIFY(window.form.isVisible());
+    const QString notice = window.form.findChild<QLabel*>(QStringLiteral("ExitNotice"))->toolTip();
+    QCOMPARE(notice, QStringLiteral("Exit requested: closing when the fleet's run ends (Stop\u2026 in the Fleet view ends it sooner)."));
+    QVERIFY(ended.wait(120000));
+    QTRY_VERIFY(!window.form.isVisible());
+    const auto records = window.Records();
+    QCOMPARE(records.size(), 2);
+    for (const QStringList& record : records) QCOMPARE(record[2], QStringLiteral("ok"));
+    QVERIFY(!fs::exists(window.demo.path() / "Reports" / ".fleet"));
+  }
+
   void stopEndsTheRunningFlashesAfterTheWarning() {
     FleetWindow window;
     window.demo.EditNetwork([](json& network) {
