@@ -99,8 +99,9 @@ MonitorResult RunMonitor(AppContext& ctx, const MonitorSettings& settings, const
     record.decidedBy = std::to_string(result.stats.tests) + " tests, " + std::to_string(result.stats.failures) +
                        " failed" + (result.stopped ? ", stopped" : "");
     record.demo = HoldsSimulatedKernel(ctx.AppDir);
-    record.snr = RangeText(result.stats.snr);
-    record.per = RangeText(result.stats.per, "%.4g");
+    // Without a single result the cells stay empty, as a failed Diagnose's do.
+    record.snr = result.stats.snr.min ? RangeText(result.stats.snr) : "";
+    record.per = result.stats.per.min ? RangeText(result.stats.per, "%.4g") : "";
     record.remoteMac = MacHyphenText(settings.remote);
     record.samplesFile = PathText(result.samplesFile.filename());
     if (const auto note = settings.test.jobs->Write(ctx.AppDir, record)) {

@@ -195,6 +195,24 @@ TEST_F(LineRunTest, MonitorKeepsEveryTestOfAStationThatComesAndGoes) {
   EXPECT_EQ(csv[1][19], result.samplesFile.filename().string());
 }
 
+// A station that never answers: every test is a failed row, and the session's record
+// leaves its SNR and PER cells empty, as a failed Diagnose's record does, never "-".
+TEST_F(LineRunTest, AMonitorWithoutOneResultRecordsEmptyValues) {
+  demo.EditNetwork([](nlohmann::json& net) { test::DemoFolder::TargetA(net)["faults"] = {{"no_answer", true}}; });
+  MonitorSettings settings;
+  settings.remote = Station(1);
+  settings.test = {"255", ".", "Bench adapter", &jobs};
+  settings.count = 2;
+  const MonitorResult result = RunMonitor(ctx, settings, {});
+  EXPECT_EQ(result.stats.failures, 2);
+  const auto csv = test::ReadCsv(test::ReadFile(demo.path() / "Reports" / "jobs.csv"));
+  ASSERT_EQ(csv.size(), 2u);
+  EXPECT_EQ(csv[1][10], "failed");
+  EXPECT_EQ(csv[1][11], "2 tests, 2 failed");
+  EXPECT_EQ(csv[1][15], "");
+  EXPECT_EQ(csv[1][16], "");
+}
+
 TEST_F(LineRunTest, MonitorStopsAfterTheRunningTest) {
   MonitorSettings settings;
   settings.remote = Station(1);
