@@ -7,6 +7,20 @@
 # open for as long as they run, and the test runner would wait on a program that has long
 # ended. Started here, on the null device, they hold nobody's output.
 set(ENV{WINEPREFIX} ${WINEPREFIX})
+
+# Wine's preloader reserves the addresses Windows programs need before anything else is
+# mapped. Without it, the heap of the loader (placed at random in the gigabyte above it)
+# now and then covers the page every process maps at 0x7ffe0000: that process dies
+# before it starts ("failed to map the shared user data: c0000018") and whoever started it
+# sees its start fail. About one start in a few thousand, so a whole test run now and then
+# loses one tool run. Refused here, since it looks like a fault of the program.
+get_filename_component(wine_dir ${WINESERVER} REALPATH)
+get_filename_component(wine_dir ${wine_dir} DIRECTORY)
+if(NOT EXISTS ${wine_dir}/wine64-preloader AND NOT EXISTS ${wine_dir}/wine-preloader)
+  message(FATAL_ERROR "Wine's preloader is missing: no wine64-preloader in ${wine_dir}: without it a "
+                      "Windows process fails to start now and then. Install the wine64-preloader package "
+                      "(scripts/install-deps.sh test does).")
+endif()
 set(wine_command)
 set(after_separator FALSE)
 foreach(i RANGE ${CMAKE_ARGC})

@@ -25,6 +25,9 @@ package_packages=(
 test_packages=(
   googletest libgtest-dev libgmock-dev
   g++-mingw-w64-x86-64-posix wine wine64 nsis x11-utils
+  # Only recommended by wine64, so --no-install-recommends leaves it out: without it a
+  # Wine process now and then fails to start (docs/faults.md, the Wine row).
+  wine64-preloader
   iproute2 dnsmasq-base isc-dhcp-client util-linux mount procps
   lintian desktop-file-utils appstream
   # Job records read back by a real spreadsheet program; strace checks the order of the
