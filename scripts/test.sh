@@ -91,9 +91,10 @@ stage "Windows build"
 cmake --preset mingw-qt
 cmake --build --preset mingw-qt -j"$(nproc)"
 stage "Windows tests"
-# Under a loaded Wine a tool's answer is now and then missing (docs/faults.md, the open
-# Wine row): a test that failed is run once more, on its own, and named here either way.
-# A test that fails twice fails the run.
+# A Windows test that failed is run once more, on its own, and named here either way, so
+# a failure whose cause lies in the emulator rather than in the program shows in the log
+# without hiding a real one: a test that fails twice fails the run. (The one such cause
+# found, Wine without its preloader, is fixed: docs/faults.md, the Wine row.)
 if ! ctest --preset mingw-qt -j"$(nproc)"; then
   failed_once=$(sed -n 's/^[0-9]*://p' build/mingw-qt/Testing/Temporary/LastTestsFailed.log | tr '\n' ' ')
   echo "==== Windows tests: once more, one at a time: ${failed_once}===="
