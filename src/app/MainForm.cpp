@@ -287,9 +287,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // The running tool is not stopped by Exit; the program ends once the command
     // returns, which Stop Tool (for a fleet, the Fleet view's Stop…) can hasten.
     exitPending_ = true;
-    exitNotice_->SetFullText(fleetRunning_
-                                 ? tr("Exit requested: closing when the fleet's run ends (Stop\u2026 in the Fleet view ends it sooner).")
-                                 : tr("Exit requested: closing when this command ends (Stop Tool ends a tool)."));
+    exitNotice_->SetFullText(
+        fleetRunning_ ? tr("Exit requested: closing when the fleet's run ends (Stop\u2026 in the Fleet view ends it sooner).")
+                      : tr("Exit requested: closing when this command ends (Stop Tool ends a tool)."));
     exitNotice_->show();
     event->ignore();
     return;

@@ -54,8 +54,10 @@ std::variant<std::vector<Mac>, MacListProblem> ParseMacList(std::string_view tex
     if (content.empty()) continue;
     const auto mac = ParseMacText(content);
     if (!mac) return MacListProblem{lineNumber, std::string(Trimmed(line)), 0};
-    if (const auto before = std::find(macs.begin(), macs.end(), *mac); before != macs.end())
-      return MacListProblem{lineNumber, std::string(Trimmed(line)), lineNumbers[static_cast<std::size_t>(before - macs.begin())]};
+    if (const auto before = std::find(macs.begin(), macs.end(), *mac); before != macs.end()) {
+      const int first = lineNumbers[static_cast<std::size_t>(before - macs.begin())];
+      return MacListProblem{lineNumber, std::string(Trimmed(line)), first};
+    }
     macs.push_back(*mac);
     lineNumbers.push_back(lineNumber);
   }
