@@ -231,9 +231,17 @@ void QtUi::AnswerTool(const std::string& bytes) {
   if (waitLoop_ != nullptr) waitLoop_->quit();
 }
 
+// What is usual for a tool is what its latest runs took: a session that runs one tool all
+// night keeps no more than these.
+constexpr std::size_t UsualTimesKept = 50;
+
 void QtUi::ToolRunRecorded(const ToolRunRecord& record) {
-  if (!record.stopped) toolTimes_[lastToolName_].push_back(record.duration);
-  runs_.push_back(record);
+  if (!record.stopped) {
+    auto& times = toolTimes_[lastToolName_];
+    times.push_back(record.duration);
+    if (times.size() > UsualTimesKept) times.erase(times.begin());
+  }
+  runs_.Add(record);
   if (outputView_) outputView_->Refresh();
 }
 

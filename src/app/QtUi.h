@@ -76,7 +76,7 @@ class QtUi : public Ui {
   void ShowToolOutput();
 
   ToolStatus* Status() const { return toolStatus_; }
-  const std::vector<ToolRunRecord>& Runs() const { return runs_; }
+  const std::deque<ToolRunRecord>& Runs() const { return runs_.Runs(); }
   bool ToolRunning() const { return !toolName_.isEmpty(); }
 
  private:
@@ -109,11 +109,11 @@ class QtUi : public Ui {
   QString declinedPrompt_;       // an opened-by-itself answer the person cancelled
   QPointer<ToolAnswerDialog> answerDialog_;
   bool answerByItself_ = false;
-  std::vector<ToolRunRecord> runs_;
+  KeptToolRuns runs_;
   QPointer<ToolOutputView> outputView_;
   CommandTrail trail_;
   QString lastToolName_;  // the tool whose run ToolRunRecorded reports
-  // How long each tool's earlier runs took this session (stopped runs left out): what is
+  // How long each tool's latest runs took this session (stopped runs left out): what is
   // usual for it.
   std::map<QString, std::vector<std::chrono::milliseconds>> toolTimes_;
 };

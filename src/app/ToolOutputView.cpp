@@ -76,7 +76,7 @@ QString RunningToolText(const ToolRunRecord& run) {
   return text;
 }
 
-ToolOutputView::ToolOutputView(const std::vector<ToolRunRecord>& runs, QString appDir, QWidget* parent)
+ToolOutputView::ToolOutputView(const KeptToolRuns& runs, QString appDir, QWidget* parent)
     : QDialog(parent), runs_(runs), appDir_(std::move(appDir)), list_(new QListWidget(this)), text_(new QPlainTextEdit(this)) {
   setObjectName(QStringLiteral("ToolOutputView"));
   setWindowTitle(tr("Tool Output"));
@@ -130,18 +130,25 @@ void ToolOutputView::Refresh() {
     list_->addItem(RunningRow());
     shown_.push_back(&*running_);
   }
-  for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) add(*run, QString());
+  for (auto run = runs_.Runs().rbegin(); run != runs_.Runs().rend(); ++run) add(*run, QString());
+  const auto heading = [this](const QString& text) {
+    auto* item = new QListWidgetItem(text);
+    QFont font = item->font();
+    font.setBold(true);
+    item->setFont(font);
+    item->setFlags(Qt::ItemIsEnabled);
+    list_->addItem(item);
+    shown_.push_back(nullptr);
+  };
+  if (runs_.Dropped() > 0) {
+    heading(tr("%n earlier tool run(s) not kept (the newest %1 are)", nullptr, static_cast<int>(runs_.Dropped()))
+                .arg(runs_.Runs().size()));
+  }
   // The last fleet run's tools, a group per target in the list's order.
   fleetRuns_ = FleetToolRuns(parentWidget());
   for (const auto& [target, runs] : fleetRuns_) {
-    auto* heading = new QListWidgetItem(tr("Fleet target %1 (%n tool run(s))", nullptr, static_cast<int>(runs.size()))
-                                            .arg(QString::fromStdString(target)));
-    QFont font = heading->font();
-    font.setBold(true);
-    heading->setFont(font);
-    heading->setFlags(Qt::ItemIsEnabled);
-    list_->addItem(heading);
-    shown_.push_back(nullptr);
+    heading(tr("Fleet target %1 (%n tool run(s))", nullptr, static_cast<int>(runs.size()))
+                .arg(QString::fromStdString(target)));
     for (const ToolRunRecord& run : runs) add(run, QStringLiteral("    "));
   }
   if (list_->count() > 0) list_->setCurrentRow(0);

@@ -26,7 +26,7 @@ class ToolOutputView : public QDialog {
  public:
   // `runs` (oldest first) must outlive the view; a saved list goes under `appDir`'s
   // Reports folder unless the person picks another place.
-  ToolOutputView(const std::vector<ToolRunRecord>& runs, QString appDir, QWidget* parent = nullptr);
+  ToolOutputView(const KeptToolRuns& runs, QString appDir, QWidget* parent = nullptr);
 
   // Shows the runs as they are now; the newest is selected.
   void Refresh();
@@ -51,7 +51,7 @@ class ToolOutputView : public QDialog {
   const ToolRunRecord* RunAt(int row) const;
   QString RunningRow() const;
 
-  const std::vector<ToolRunRecord>& runs_;
+  const KeptToolRuns& runs_;
   std::optional<ToolRunRecord> running_;  // listed first while a tool runs
   // The fleet's runs as Refresh last took them: target MAC text and its runs.
   std::vector<std::pair<std::string, std::vector<ToolRunRecord>>> fleetRuns_;

@@ -119,4 +119,14 @@ std::string ToolRunsText(const std::vector<ToolRunRecord>& runs) {
   return text;
 }
 
+void KeptToolRuns::Add(ToolRunRecord run) {
+  outputBytes_ += run.output.size();
+  runs_.push_back(std::move(run));
+  while (runs_.size() > 1 && (runs_.size() > MaxRuns || outputBytes_ > MaxOutputBytes)) {
+    outputBytes_ -= runs_.front().output.size();
+    runs_.pop_front();
+    ++dropped_;
+  }
+}
+
 }  // namespace quillex

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -60,6 +61,26 @@ struct ToolRunRecord {
 // Each run as a block of its own: command line, working folder, duration, exit code and
 // output (its tail, where it was cut), as a row's details and a failed test show them.
 std::string ToolRunsText(const std::vector<ToolRunRecord>& runs);
+
+// The tool runs a window keeps to show again: the newest ones, within a count and a total
+// of output, so that a session that runs tools all night (a line monitor tests every few
+// seconds) keeps what a technician can look through and never grows without bound. The
+// newest run is always kept whole.
+class KeptToolRuns {
+ public:
+  static constexpr std::size_t MaxRuns = 1000;
+  static constexpr std::size_t MaxOutputBytes = 32u * 1024 * 1024;
+
+  void Add(ToolRunRecord run);
+  const std::deque<ToolRunRecord>& Runs() const { return runs_; }
+  // How many older runs were let go to stay within the bounds.
+  std::size_t Dropped() const { return dropped_; }
+
+ private:
+  std::deque<ToolRunRecord> runs_;
+  std::size_t outputBytes_ = 0;
+  std::size_t dropped_ = 0;
+};
 
 // The question Stop Tool asks before it ends `toolName`. A stopped flash can leave the
 // target without working firmware, so that question warns and defaults to No.

@@ -395,6 +395,23 @@ class ToolStatusTest : public QObject {
     QCOMPARE(list->count(), 3);
   }
 
+  // Past the runs a window keeps, the oldest go and the list says how many, below the
+  // newest ones it still shows.
+  void outputViewSaysHowManyEarlierRunsWereNotKept() {
+    quillex::KeptToolRuns kept;
+    for (std::size_t n = 0; n < quillex::KeptToolRuns::MaxRuns + 3; ++n) {
+      quillex::ToolRunRecord run;
+      run.commandLine = "\"per_test.bat\" " + std::to_string(n);
+      run.exitCode = 0;
+      kept.Add(run);
+    }
+    quillex::ToolOutputView view(kept, QStringLiteral("."));
+    auto* list = Child<QListWidget>(view, "ToolRunList");
+    QCOMPARE(list->count(), static_cast<int>(quillex::KeptToolRuns::MaxRuns) + 1);
+    QCOMPARE(list->item(list->count() - 1)->text(), QStringLiteral("3 earlier tool run(s) not kept (the newest 1000 are)"));
+    QVERIFY(!(list->item(list->count() - 1)->flags() & Qt::ItemIsSelectable));
+  }
+
   void logPaneMenuAddsItsEntriesAfterTheEditorsOwn() {
     TMainForm form;
     form.show();

@@ -29,6 +29,33 @@ TEST(OutputTailTest, KeepsTheLastBytesAndSaysWhenItDropped) {
   EXPECT_TRUE(tail.Truncated());  // the drop before the takes is remembered
 }
 
+// A window that runs tools all night keeps the newest runs within a count and a total of
+// output, letting the oldest go first, and always keeps the newest run whole.
+TEST(KeptToolRunsTest, KeepsTheNewestWithinTheBoundsAndCountsTheRest) {
+  KeptToolRuns kept;
+  const auto run = [](int number, std::size_t outputBytes) {
+    ToolRunRecord record;
+    record.commandLine = "\"per_test.bat\" " + std::to_string(number);
+    record.output.assign(outputBytes, 'x');
+    return record;
+  };
+  for (int n = 1; n <= static_cast<int>(KeptToolRuns::MaxRuns) + 5; ++n) kept.Add(run(n, 100));
+  EXPECT_EQ(kept.Runs().size(), KeptToolRuns::MaxRuns);
+  EXPECT_EQ(kept.Dropped(), 5u);
+  EXPECT_EQ(kept.Runs().front().commandLine, "\"per_test.bat\" 6");
+  EXPECT_EQ(kept.Runs().back().commandLine, "\"per_test.bat\" 1005");
+
+  // Output past the total lets older runs go, however few there are...
+  kept.Add(run(2000, KeptToolRuns::MaxOutputBytes - 1000));
+  EXPECT_EQ(kept.Runs().size(), 11u);  // the big one and the ten before it (100 bytes each)
+  EXPECT_EQ(kept.Dropped(), 5u + 990u);
+  // ...but the newest stays whole even when it alone is over the total.
+  kept.Add(run(2001, KeptToolRuns::MaxOutputBytes + 1));
+  ASSERT_EQ(kept.Runs().size(), 1u);
+  EXPECT_EQ(kept.Runs().front().commandLine, "\"per_test.bat\" 2001");
+  EXPECT_EQ(kept.Dropped(), 5u + 990u + 11u);
+}
+
 TEST(LatestOutputLineTest, LastLineWithText) {
   struct Case {
     const char* name;
