@@ -53,6 +53,8 @@ int RunSurveyCommand(const LineOptions& options, ConsoleUi& console, AppContext&
   if (!result.listed || result.stations.empty()) {
     console.ReportError("Error", result.listFailure.empty() ? "No station to test." : result.listFailure);
     console.Record({{"type", "summary"}, {"verdict", "failed"}, {"stations", 0}, {"decided_by", result.listFailure}});
+    // A report asked for is never left out without a word: there is nothing to report.
+    if (report != nullptr) ReportWritten(console, *report, std::string("no station was tested"));
     return ExitFailed;
   }
   int counts[4] = {0, 0, 0, 0};

@@ -221,6 +221,24 @@ TEST_F(CliLineTest, AReportThatCannotBeWrittenFailsAndKeepsTheSamples) {
   EXPECT_GE(read->samples.size(), 1u);
 }
 
+// A survey whose A target does not answer has no station to report: the report asked for
+// is said not to be written, in both modes, and nothing is left in its place.
+TEST_F(CliLineTest, ASurveyWithoutStationsSaysItsReportIsNotWritten) {
+  demo.EditNetwork([](json& net) { test::DemoFolder::TargetA(net)["faults"] = {{"no_answer", true}}; });
+  test::TempDir reports;
+  const fs::path report = reports.path() / "survey.pdf";
+  ASSERT_EQ(Run({"survey", "--interface", "eth0", "--report", PathText(report)}), ExitFailed);
+  EXPECT_NE(err.find("Error: Can't save the report to " + PathText(report) + ": no station was tested"), std::string::npos)
+      << err;
+  ASSERT_EQ(Run({"--json", "survey", "--interface", "eth0", "--report", PathText(report)}), ExitFailed);
+  const auto records = test::JsonLines(out);
+  ASSERT_FALSE(records.empty()) << out;
+  EXPECT_EQ(records.back()["type"], "report");
+  EXPECT_EQ(records.back()["verdict"], "failed");
+  EXPECT_EQ(records.back()["decided_by"], "no station was tested");
+  EXPECT_FALSE(fs::exists(report));
+}
+
 TEST_F(CliLineTest, BadOptionsAreUsageErrors) {
   const std::vector<std::string> monitor{"monitor", "--interface", "eth0", "--mac", "02-A7-3C-00-00-00"};
   struct Case {
