@@ -262,7 +262,7 @@ int RunVersion(Session& session, const Mac& target) {
                   {"decided_by", record.decidedBy},
                   {"interface", record.interfaceName},
                   {"pc_address", record.pcAddress},
-                  {"seconds", record.seconds}});
+                  {"seconds", JsonSeconds(record.seconds)}});
   return outcome.verdict == Verdict::Ok ? ExitOk : ExitFailed;
 }
 
@@ -351,7 +351,7 @@ int RunDiagnose(Session& session, const Mac& local, const Mac& remote, const std
                   {"per", value(outcome.per)},
                   {"pe", value(outcome.pe)},
                   {"decided_by", job.record().decidedBy},
-                  {"seconds", job.record().seconds}});
+                  {"seconds", JsonSeconds(job.record().seconds)}});
   return ok ? ExitOk : ExitFailed;
 }
 

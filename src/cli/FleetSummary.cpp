@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/LineCli.h"
 #include "cli/ToolInputChoice.h"
 
 namespace quillex::cli {
@@ -34,7 +35,7 @@ nlohmann::json DownloadResultRecord(const JobRecord& record) {
           {"decided_by", record.decidedBy},
           {"interface", record.interfaceName},
           {"pc_address", record.pcAddress},
-          {"seconds", record.seconds}};
+          {"seconds", JsonSeconds(record.seconds)}};
 }
 
 nlohmann::json NotRunResultRecord() { return {{"type", "result"}, {"verdict", "not run"}}; }

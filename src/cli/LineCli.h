@@ -61,7 +61,8 @@ class StopOnInterrupt {
 
 // Shared by both commands: a number as JSON, or null; seconds with one decimal.
 std::string OneDecimal(double value);
-// Seconds for JSON: to the millisecond, which is as close as the clock reads a test.
+// Seconds for JSON, in every command: to the millisecond, which is as close as the
+// clock reads a tool run.
 double JsonSeconds(double seconds);
 // "35.2": a measured value with the precision the line test gives (the tools write %g).
 std::string Number(double value);

@@ -3,6 +3,8 @@
 // from a failed diagnose, and JSON whose numbers are numbers and whose mistakes are JSON.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -138,9 +140,17 @@ TEST_F(CliWordsTest, DiagnoseRefusesTheSameTargetAtBothEndsBeforeAnyToolRuns) {
 
 TEST_F(CliWordsTest, JsonNumbersAreNumbersAndMistakesAreJson) {
   EXPECT_EQ(Run({"--json", "download", "--interface", "eth0", "--mac", "02-A7-3C-00-00-00"}), ExitOk) << err;
-  const json summary = JsonLines(out).back();
+  const std::vector<json> downloaded = JsonLines(out);
+  const json summary = downloaded.back();
   ASSERT_EQ(summary["type"], "summary");
   EXPECT_TRUE(summary["targets"][0]["seconds"].is_number()) << summary.dump();
+  // A result's seconds come to the millisecond, as the line commands give them, not
+  // with the clock's noise.
+  const auto result =
+      std::find_if(downloaded.begin(), downloaded.end(), [](const json& r) { return r["type"] == "result"; });
+  ASSERT_NE(result, downloaded.end()) << out;
+  const double seconds = (*result)["seconds"].get<double>();
+  EXPECT_EQ(seconds, std::round(seconds * 1000.0) / 1000.0) << result->dump();
 
   EXPECT_EQ(Run({"--json", "stations", "--interface", "eth0"}), ExitOk) << err;
   const json stations = JsonLines(out).back();
