@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/CliFolder.h"
+#include "cli/CliSession.h"
 #include "cli/CliWords.h"
 #include "cli/ConsoleUi.h"
 #include "cli/FleetCli.h"
@@ -34,8 +35,6 @@
 #include "jobs/JobRun.h"
 #include "net/InterfaceList.h"
 #include "net/InterfaceStatus.h"
-#include "platform/adapter_table.h"
-#include "platform/console.h"
 #include "target/VersionQuery.h"
 #include "upgrade/Download.h"
 
@@ -78,92 +77,11 @@ int Usage(std::ostream& err, const std::string& message, bool json) {
   return ExitUsage;
 }
 
-std::string Lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-bool AllDigits(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
 std::array<std::string, 6> FieldTexts(const Mac& mac) {
   std::array<std::string, 6> fields;
   for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = HexByteText(mac.bytes[i]);
   return fields;
 }
-
-// The context of one command: the utility's folder, the console, the interface list.
-class Session {
- public:
-  Session(const Options& options, const WorkFolderChoice& folder, std::ostream& out, std::ostream& err,
-          NetworkPort& network)
-      : options_(options), err_(err), console_(out, err, options.json, options.yes), ctx_(console_, folder.folder) {
-    ctx_.network = &network;
-    console_.SetDemo(folder.demo);
-    console_.SetToolInput(ChooseToolInput(options.noInput, options.yes, platform::StandardInputIsTerminal()));
-  }
-
-  ConsoleUi& console() { return console_; }
-  AppContext& ctx() { return ctx_; }
-
-  // Lists the interfaces; false (after the box) when they cannot be listed.
-  bool ListInterfaces() {
-    const auto items = FillInterfaceList(ctx_);
-    if (!items) return false;
-    items_ = *items;
-    return true;
-  }
-  const std::vector<std::string>& items() const { return items_; }
-
-  // The row --interface names: its number in the list, or the interface's name (the
-  // capture name, the adapter name within it, or the text the list shows).
-  std::optional<int> FindInterface(const std::string& wanted) const {
-    if (AllDigits(wanted)) {
-      const std::size_t number = wanted.size() > 3 ? 0 : std::stoul(wanted);
-      if (number >= 1 && number <= items_.size()) return static_cast<int>(number - 1);
-      return std::nullopt;
-    }
-    for (std::size_t row = 0; row < items_.size(); ++row) {
-      const InterfaceEntry& entry = ctx_.Interfaces[row];
-      const auto adapter = platform::AdapterNameFromNpfName(entry.DeviceName);
-      if (entry.DeviceName == wanted || (adapter && *adapter == wanted) ||
-          Lowered(entry.Description) == Lowered(wanted)) {
-        return static_cast<int>(row);
-      }
-    }
-    return std::nullopt;
-  }
-
-  // The interface of --interface, listed and ready; otherwise the exit status to end
-  // with, after saying why.
-  std::variant<int, ExitStatus> ReadyInterface() {
-    if (!ListInterfaces()) return ExitNotReady;
-    const auto row = FindInterface(options_.interfaceText);
-    if (!row) {
-      Usage(err_, "--interface: no interface '" + options_.interfaceText +
-                      "' (give a number or a name that 'quillex-cli interfaces' lists)", options_.json);
-      return ExitUsage;
-    }
-    const InterfaceStatus status = ShowInterfaceStatus(ctx_, *row);
-    if (!status.ready) {
-      const std::string why = status.panel ? status.panel->caption : " no adapter stands for it";
-      console_.ReportError("Error", "Interface " + InterfaceText(*row) + " is not ready:" + why);
-      return ExitNotReady;
-    }
-    return *row;
-  }
-
-  std::string InterfaceText(int row) const { return ctx_.Interfaces[static_cast<std::size_t>(row)].Description; }
-
- private:
-  const Options& options_;
-  std::ostream& err_;
-  ConsoleUi console_;
-  AppContext ctx_;
-  std::vector<std::string> items_;
-};
 
 int RunInterfaces(Session& session) {
   ConsoleUi& console = session.console();
@@ -464,7 +382,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
   const auto chosen = ChooseCliFolder(options.folder, options.demo, err);
   if (!chosen) return ExitFailed;
-  Session session(options, *chosen, out, err, network);
+  Session session({options.interfaceText, options.json, options.yes, options.noInput}, *chosen, out, err, network);
   if (interfaces->parsed()) return RunInterfaces(session);
   // Every command that runs tools holds the folder for its whole run.
   const auto held = [&](const char* name, const std::function<int()>& command) {
