@@ -3,16 +3,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "core/PathText.h"
 #include "jobs/JobRecord.h"
+#include "platform/files.h"
 
 namespace quillex {
 
 namespace {
 
-constexpr std::uintmax_t SamplesFileLimit = 256u * 1024 * 1024;
+constexpr std::size_t SamplesFileLimit = 256u * 1024 * 1024;
 
 std::string Number(double value, const char* format) {
   char text[40];
@@ -165,19 +165,38 @@ std::optional<std::string> SamplesFile::Flush() {
 }
 
 std::optional<SamplesRead> ReadSamplesFile(const std::filesystem::path& path, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error = "Can't open " + PathText(path) + ": it is not a file.";
-    return std::nullopt;
-  }
-  if (std::filesystem::file_size(path, ec) > SamplesFileLimit) {
+  const auto tooLarge = [&] {
     error = "Can't open " + PathText(path) + ": it is larger than a samples file can be.";
     return std::nullopt;
+  };
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > SamplesFileLimit) return tooLarge();  // refused before reading any of it
+  // Opened without blocking and read within the bound: a FIFO or a device swapped in
+  // for the file is refused, never waited on.
+  auto start = platform::ReadRegularFile(path, SamplesFileLimit);
+  if (!start.ok()) {
+    const std::string& detail = start.failure().detail;
+    error = "Can't open " + PathText(path) +
+            (detail.starts_with("not a regular file") || !platform::NonRegularKind(path).empty()
+                 ? ": it is not a file."
+                 : " (" + detail + ").");
+    return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
+  if (start.value().cut) return tooLarge();
+  const std::string& bytes = start.value().bytes;
+  std::size_t at = 0;
+  const auto getline = [&](std::string& line) {
+    if (at >= bytes.size()) return false;
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    line.assign(bytes, at, end - at);
+    at = end + 1;
+    return true;
+  };
   std::string line;
-  if (!in || !std::getline(in, line)) {
-    error = "Can't open " + PathText(path) + ".";
+  if (!getline(line)) {
+    error = "Can't open " + PathText(path) + ": it is empty.";
     return std::nullopt;
   }
   if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
@@ -188,7 +207,7 @@ std::optional<SamplesRead> ReadSamplesFile(const std::filesystem::path& path, st
   }
   SamplesRead read;
   std::vector<std::string> f;
-  for (long number = 2; std::getline(in, line); ++number) {
+  for (long number = 2; getline(line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     const auto skip = [&](const std::string& why) {

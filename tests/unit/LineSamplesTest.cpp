@@ -112,6 +112,12 @@ TEST(SamplesFileTest, HandEditedRowsAreNamedAndTheRestLoad) {
   EXPECT_FALSE(ReadSamplesFile(path, error));
   EXPECT_NE(error.find("not a line monitor's samples file"), std::string::npos) << error;
   EXPECT_FALSE(ReadSamplesFile(dir.path(), error));
+  EXPECT_NE(error.find("it is not a file"), std::string::npos) << error;
+  test::WriteFile(path, "");
+  EXPECT_FALSE(ReadSamplesFile(path, error));
+  EXPECT_NE(error.find("it is empty"), std::string::npos) << error;
+  EXPECT_FALSE(ReadSamplesFile(dir.path() / "gone.csv", error));
+  EXPECT_NE(error.find("Can't open"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/ResultFiles.h"
+#include "diag/SamplesFile.h"
 #include "jobs/JobRun.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
@@ -100,6 +101,12 @@ TEST(RegularFilesTest, EveryReaderRefusesOrBoundsWhatIsNotASmallRegularFile) {
          const bool kept = ReadFile(PendingJobsPath(appDir)).find(",v1,") != std::string::npos;
          return std::string(kept ? "kept aside" : "not kept") + " | " + note.value_or("");
        }},
+      {"a line monitor's samples", "Reports/line-monitor.csv",
+       [](const fs::path& appDir) {
+         std::string error;
+         const auto read = ReadSamplesFile(appDir / "Reports/line-monitor.csv", error);
+         return read ? "read " + std::to_string(read->samples.size()) : error;
+       }},
       {"the lock holder's name", "Kernel/.quillex.lock",
        [](const fs::path& appDir) {
          return "read " + std::to_string(platform::ReadSmallFile(appDir / "Kernel/.quillex.lock", 256).size());
@@ -127,6 +134,9 @@ TEST(RegularFilesTest, EveryReaderRefusesOrBoundsWhatIsNotASmallRegularFile) {
       {"the job records", Fault::Fifo, "kept aside | The job record of this Get Version is not in"},
       {"the job records", Fault::Fifo, "(not a regular file: a FIFO)"},
       {"the job records", Fault::DevZero, "(not a regular file: a symbolic link)"},
+      {"a line monitor's samples", Fault::Fifo, "Can't open <folder>/Reports/line-monitor.csv: it is not a file."},
+      {"a line monitor's samples", Fault::DevZero, ": it is not a file."},
+      {"a line monitor's samples", Fault::Huge, ": it is larger than a samples file can be."},
       {"the lock holder's name", Fault::Fifo, "read 0"},
       {"the lock holder's name", Fault::DevZero, "read 0"},
   };
