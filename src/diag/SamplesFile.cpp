@@ -178,7 +178,7 @@ std::optional<SamplesRead> ReadSamplesFile(const std::filesystem::path& path, st
   if (!start.ok()) {
     const std::string& detail = start.failure().detail;
     error = "Can't open " + PathText(path) +
-            (detail.starts_with("not a regular file") || !platform::NonRegularKind(path).empty()
+            (detail.starts_with("not a regular file") || std::filesystem::is_directory(path, ec)
                  ? ": it is not a file."
                  : " (" + detail + ").");
     return std::nullopt;
