@@ -1,5 +1,6 @@
 #include "cli/CliWords.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "cli/TerminalText.h"
@@ -27,5 +28,7 @@ void WriteUsageError(std::ostream& err, const std::string& message, bool json, i
 nlohmann::json TextOrNull(const std::optional<std::string>& text) {
   return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
+
+double JsonSeconds(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
 
 }  // namespace quillex::cli

@@ -21,4 +21,8 @@ void WriteUsageError(std::ostream& err, const std::string& message, bool json, i
 // A result text as JSON: the text, or null when the command gave none.
 nlohmann::json TextOrNull(const std::optional<std::string>& text);
 
+// Seconds for JSON, in every command: to the millisecond, which is as close as the
+// clock reads a tool run.
+double JsonSeconds(double seconds);
+
 }  // namespace quillex::cli

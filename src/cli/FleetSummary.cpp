@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cli/LineCli.h"
+#include "cli/CliWords.h"
 #include "cli/ToolInputChoice.h"
 
 namespace quillex::cli {

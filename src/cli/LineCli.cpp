@@ -3,7 +3,6 @@
 #include <array>
 #include <atomic>
 #include <cctype>
-#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -52,8 +51,6 @@ std::string Number(double value) {
 }
 
 double JsonNumber(double value) { return std::strtod(Number(value).c_str(), nullptr); }
-
-double JsonSeconds(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
 
 std::string OneDecimal(double value) {
   char text[32];

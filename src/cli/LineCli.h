@@ -59,11 +59,8 @@ class StopOnInterrupt {
   bool Requested() const;
 };
 
-// Shared by both commands: a number as JSON, or null; seconds with one decimal.
+// Shared by both commands: a number with one decimal.
 std::string OneDecimal(double value);
-// Seconds for JSON, in every command: to the millisecond, which is as close as the
-// clock reads a tool run.
-double JsonSeconds(double seconds);
 // "35.2": a measured value with the precision the line test gives (the tools write %g).
 std::string Number(double value);
 // The same number for JSON: the value the tool wrote (0.002), not the single-precision

@@ -1,6 +1,7 @@
 // `quillex-cli monitor`: one A-B pair, test after test, each row kept in Reports/.
 #include <cstdio>
 
+#include "cli/CliWords.h"
 #include "cli/LineCli.h"
 #include "core/PathText.h"
 #include "diag/LineMonitor.h"

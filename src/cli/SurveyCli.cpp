@@ -1,6 +1,7 @@
 // `quillex-cli survey`: every station the A target sees, one line test each.
 #include <cstdio>
 
+#include "cli/CliWords.h"
 #include "cli/LineCli.h"
 #include "diag/LineSurvey.h"
 #include "jobs/JobRun.h"
